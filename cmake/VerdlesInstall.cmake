@@ -1,0 +1,46 @@
+# Installation: the shared library, the public headers under
+# include/VerdlesPanel/<subsystem>/, an umbrella header, a CMake package
+# (VerdlesPanel::VerdlesPanel) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+# Public headers are the .h files of the subsystem folders; headers under an
+# internal/ folder are not installed.
+set(VERDLES_PUBLIC_HEADERS "")
+foreach(dir utils framework container_client prefs analytics panel)
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  list(SORT headers)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${dir})
+  foreach(h IN LISTS headers)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
+    list(APPEND VERDLES_PUBLIC_HEADERS ${rel})
+  endforeach()
+endforeach()
+set_property(GLOBAL PROPERTY VERDLES_PUBLIC_HEADERS "${VERDLES_PUBLIC_HEADERS}")
+
+set(VERDLES_UMBRELLA_INCLUDES "")
+foreach(rel IN LISTS VERDLES_PUBLIC_HEADERS)
+  string(APPEND VERDLES_UMBRELLA_INCLUDES "#include \"${rel}\"\n")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanel.h.in
+               ${PROJECT_BINARY_DIR}/include/VerdlesPanel/VerdlesPanel.h @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/include/VerdlesPanel/VerdlesPanel.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel)
+
+install(TARGETS VerdlesPanel EXPORT VerdlesPanelTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT VerdlesPanelTargets NAMESPACE VerdlesPanel::
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VerdlesPanelConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VerdlesPanelConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VerdlesPanelConfig.cmake
+              ${PROJECT_BINARY_DIR}/VerdlesPanelConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/verdles-panel.pc.in
+               ${PROJECT_BINARY_DIR}/verdles-panel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/verdles-panel.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,72 @@
+#include "utils/UtilsLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+HostLogMessageFn pelixUtilsLogMessageFnPtr = nullptr;
+void* pelixUtilsLogger = nullptr;
+
+namespace PelixUtils {
+
+UtilsLogger::~UtilsLogger() = default;
+
+bool SetLogger(void* logFunction, void* loggerObject)
+{
+    // Function and object pointers have the same size on every platform we
+    // support (POSIX requires it for dlsym).
+    pelixUtilsLogMessageFnPtr = reinterpret_cast<HostLogMessageFn>(logFunction);
+    pelixUtilsLogger = loggerObject;
+    return true;
+}
+
+namespace {
+
+std::string formatLine(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string line(static_cast<size_t>(length), '\0');
+    std::vsnprintf(&line[0], line.size() + 1, format, args);
+    return line;
+}
+
+}  // namespace
+
+void UtilsLogMessage(void* logger, int level, const char* component, const char* format, ...)
+{
+    if (format == nullptr) {
+        return;
+    }
+    // Read the globals afresh for every line: SetLogger may run at any time.
+    HostLogMessageFn logFunction = pelixUtilsLogMessageFnPtr;
+    auto* destination = static_cast<UtilsLogger*>(logger != nullptr ? logger : pelixUtilsLogger);
+    if (logger == nullptr && logFunction == nullptr && destination == nullptr) {
+        return;
+    }
+    if (component == nullptr) {
+        component = "";
+    }
+    try {
+        va_list args;
+        va_start(args, format);
+        const std::string line = formatLine(format, args);
+        va_end(args);
+        if (logger != nullptr) {
+            static_cast<UtilsLogger*>(logger)->logMessage(level, "", component, "%s", line.c_str());
+        } else if (logFunction != nullptr) {
+            logFunction(level, kUtilsModuleName, component, "", "", "%s", line.c_str());
+        } else {
+            destination->logMessage(level, "", component, "%s", line.c_str());
+        }
+    } catch (...) {
+        // A log line is never worth an exception in the caller.
+    }
+}
+
+}  // namespace PelixUtils
