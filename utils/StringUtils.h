@@ -46,8 +46,8 @@ VERDLES_EXPORT std::string NativeToUTF8(const std::string& in, void* logger = nu
 VERDLES_EXPORT bool UTF8ToNative(const char* in, std::string& out, void* logger = nullptr);
 VERDLES_EXPORT bool UTF8ToNative(const std::string& in, std::string& out, void* logger = nullptr);
 VERDLES_EXPORT std::string UTF8ToNative(const std::string& in, void* logger = nullptr);
-/* `out` = the canonical composition (NFC) of `in`. False, with `out`
-   unchanged, when `in` is null or not valid UTF-8. */
+/* `out` = the canonical composition (NFC) of `in` (a null `in` gives an
+   empty `out`). False, with `out` unchanged, when `in` is not valid UTF-8. */
 VERDLES_EXPORT bool UTF8ToNFCNative(const char* in, std::string& out, void* logger = nullptr);
 VERDLES_EXPORT bool UTF8ToNFCNative(const std::string& in, std::string& out,
                                     void* logger = nullptr);
@@ -174,9 +174,9 @@ VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern,
                                                     const std::string& text,
                                                     const std::string& replacement,
                                                     bool caseSensitive = true);
-/* Inflates a whole gzip stream (concatenated members included). Empty input
-   gives empty output. False, `out` unchanged, for corrupt or truncated
-   data. */
+/* Inflates gzip data up to the end of its (first) gzip stream. Empty input
+   gives empty output. False, `out` unchanged, for corrupt data or data that
+   ends before the end of the stream. */
 VERDLES_EXPORT bool GunzipString(const std::string& gzipped, std::string& out);
 /* Sets major, minor, revision, build from the first four "."-separated
    pieces (atoi) that exist; always true. */
