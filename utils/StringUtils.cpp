@@ -277,24 +277,6 @@ void Replace(std::string& s, const std::string& what, const std::string& with)
     }
 }
 
-template <typename CharT>
-std::basic_string<CharT> StringFindAndReplace(const std::basic_string<CharT>& s,
-                                              const std::basic_string<CharT>& what,
-                                              const std::basic_string<CharT>& with)
-{
-    try {
-        std::basic_string<CharT> result(s);
-        Replace(result, what, with);
-        return result;
-    } catch (...) {
-        return std::basic_string<CharT>();
-    }
-}
-
-template VERDLES_EXPORT std::string StringFindAndReplace<char>(const std::string&,
-                                                               const std::string&,
-                                                               const std::string&);
-
 int SplitStrings(std::vector<std::string>& parts, const std::string& s,
                  const std::string& delimiter)
 {

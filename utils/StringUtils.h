@@ -124,14 +124,24 @@ VERDLES_EXPORT std::string GetLastErrorString(int err);
    inserted text (so "a" -> "aa" terminates). An empty `what` leaves `s`
    unchanged. */
 VERDLES_EXPORT void Replace(std::string& s, const std::string& what, const std::string& with);
-/* A copy of `s` with the replacements of Replace. */
+/* A copy of `s` with the replacements of Replace (empty if the copy cannot
+   be made). Defined for char; inline, so it adds no symbol to the ABI. */
 template <typename CharT>
-VERDLES_EXPORT std::basic_string<CharT> StringFindAndReplace(const std::basic_string<CharT>& s,
-                                                             const std::basic_string<CharT>& what,
-                                                             const std::basic_string<CharT>& with);
-extern template VERDLES_EXPORT std::string StringFindAndReplace<char>(const std::string&,
-                                                                      const std::string&,
-                                                                      const std::string&);
+std::basic_string<CharT> StringFindAndReplace(const std::basic_string<CharT>& s,
+                                              const std::basic_string<CharT>& what,
+                                              const std::basic_string<CharT>& with);
+template <>
+inline std::string StringFindAndReplace<char>(const std::string& s, const std::string& what,
+                                              const std::string& with)
+{
+    try {
+        std::string result(s);
+        Replace(result, what, with);
+        return result;
+    } catch (...) {
+        return std::string();
+    }
+}
 /* Clears `parts` and fills it with the pieces of `s` between delimiters,
    empty pieces included ("a,,b" -> a, "", b; "a," -> a, ""). An empty text
    gives no pieces; an empty delimiter gives `s` as the one piece. Returns
