@@ -158,10 +158,13 @@ bool LookUpKnownFolder(KnownFolder folder, std::string& path);
 /* The running executable's full path (/proc/self/exe). */
 bool ExecutablePath(std::string& path);
 
-/* The host application's bundle: the ".app" directory whose
-   Contents/MacOS/ holds the running executable, else the executable's own
-   full path. */
+/* The host application's bundle: BundleOfExecutable of the running
+   executable. */
 bool HostBundlePath(std::string& path);
+
+/* The directory ending in ".app" whose Contents/MacOS/ holds `executable`,
+   else `executable` itself. */
+std::string BundleOfExecutable(const std::string& executable);
 
 /* ---- Volumes ---- */
 
