@@ -1,0 +1,193 @@
+#include "DiagramWriter.h"
+
+#include <fstream>
+#include <map>
+
+#include "utils/XMLParser.h"
+
+namespace VerdlesHost {
+
+namespace {
+
+const int kColumn = 170;     // between lifelines
+const int kMargin = 40;
+const int kHeader = 70;      // lifeline boxes
+const int kRow = 30;         // between arrows
+const int kBoxWidth = 150;
+const std::size_t kLabelChars = 26;
+
+const char* const kStyle =
+    "text{font-family:sans-serif;font-size:12px}"
+    ".lifeline rect{fill:#eef3fb;stroke:#335;stroke-width:1}"
+    ".lifeline line{stroke:#99a;stroke-dasharray:4 4}"
+    ".lifeline text{font-weight:bold;text-anchor:middle}"
+    "line.message{stroke:#1b5e20;stroke-width:1.5}"
+    "line.reply{stroke:#555;stroke-width:1;stroke-dasharray:6 4}"
+    "text.label{text-anchor:middle;fill:#1b5e20}"
+    "text.reply{text-anchor:middle;fill:#555;font-size:11px}"
+    "text.step{fill:#889;font-size:10px}";
+
+/* Builds the SVG tree with the XML layer, so every text is escaped. */
+class Svg {
+public:
+    bool start(int width, int height)
+    {
+        const std::string root = "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+                                 std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                                 "\" viewBox=\"0 0 " + std::to_string(width) + " " +
+                                 std::to_string(height) + "\"/>";
+        if (!xml.initWithXMLString(root) || !xml.getRootNode(svg)) {
+            return false;
+        }
+        add(svg, "title", "verdles-host session");
+        add(svg, "style", kStyle);
+        void* defs = add(svg, "defs");
+        arrowHead(defs, "head", "#1b5e20");
+        arrowHead(defs, "replyHead", "#555");
+        return true;
+    }
+
+    void* add(void* parent, const std::string& name, const std::string& text = "",
+              const std::map<std::string, std::string>& attributes = {})
+    {
+        void* node = nullptr;
+        if (!xml.addChildToNode(name, text, parent, node)) {
+            return nullptr;
+        }
+        for (const auto& attribute : attributes) {
+            xml.addAttributeToNode(node, attribute.first, attribute.second);
+        }
+        return node;
+    }
+
+    void* root() const { return svg; }
+
+    std::string text()
+    {
+        std::string document;
+        xml.getXMLString(document);
+        return document;
+    }
+
+private:
+    void arrowHead(void* defs, const std::string& id, const std::string& colour)
+    {
+        void* marker = add(defs, "marker", "",
+                           {{"id", id}, {"markerWidth", "10"}, {"markerHeight", "8"}, {"refX", "9"},
+                            {"refY", "4"}, {"orient", "auto"}});
+        add(marker, "path", "", {{"d", "M0,0 L10,4 L0,8 z"}, {"fill", colour}});
+    }
+
+    PelixUtils::XMLParser xml;
+    void* svg = nullptr;
+};
+
+std::string number(int value)
+{
+    return std::to_string(value);
+}
+
+void arrow(Svg& svg, int fromX, int toX, int y, bool reply, const std::string& label,
+           const std::string& tooltip)
+{
+    void* group = svg.add(svg.root(), "g");
+    svg.add(group, "title", tooltip);
+    const int towards = toX > fromX ? -1 : 1;  // stop short of the lifeline
+    svg.add(group, "line", "",
+            {{"class", reply ? "reply" : "message"}, {"x1", number(fromX)}, {"y1", number(y)},
+             {"x2", number(toX + towards * 2)}, {"y2", number(y)},
+             {"marker-end", reply ? "url(#replyHead)" : "url(#head)"}});
+    svg.add(group, "text", PayloadFormatter::Shorten(label, kLabelChars),
+            {{"class", reply ? "reply" : "label"}, {"x", number((fromX + toX) / 2)}, {"y", number(y - 4)}});
+}
+
+int arrowCount(const SessionRecord& record)
+{
+    int rows = 0;
+    for (const TraceEvent& event : record.events) {
+        if (event.kind == TraceEvent::Kind::Call || event.kind == TraceEvent::Kind::Send) {
+            rows += event.replyNull ? 1 : 2;
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::string SequenceDiagram(const SessionRecord& record)
+{
+    std::map<std::string, int> column;
+    for (const std::string& name : record.lifelines) {
+        column.emplace(name, kMargin + kBoxWidth / 2 + static_cast<int>(column.size()) * kColumn);
+    }
+    const int width = kMargin * 2 + kBoxWidth + static_cast<int>(column.size() - 1) * kColumn;
+    const int height = kHeader + (arrowCount(record) + 1) * kRow + kMargin;
+    Svg svg;
+    if (record.lifelines.empty() || !svg.start(width, height)) {
+        return std::string();
+    }
+    for (const std::string& name : record.lifelines) {
+        const int x = column[name];
+        void* group = svg.add(svg.root(), "g", "", {{"class", "lifeline"}, {"data-name", name}});
+        svg.add(group, "rect", "",
+                {{"x", number(x - kBoxWidth / 2)}, {"y", number(kMargin / 2)}, {"width", number(kBoxWidth)},
+                 {"height", "30"}, {"rx", "4"}});
+        svg.add(group, "text", PayloadFormatter::Shorten(name, 22),
+                {{"x", number(x)}, {"y", number(kMargin / 2 + 20)}});
+        svg.add(group, "line", "",
+                {{"x1", number(x)}, {"y1", number(kMargin / 2 + 30)}, {"x2", number(x)},
+                 {"y2", number(height - kMargin / 2)}});
+    }
+    // Each host call's reply comes after everything the call caused.
+    int y = kHeader;
+    const TraceEvent* openCall = nullptr;
+    auto closeCall = [&]() {
+        if (openCall != nullptr && !openCall->replyNull) {
+            y += kRow;
+            arrow(svg, column[openCall->to], column[openCall->from], y, true,
+                  openCall->reply.compact.empty() ? "\"\"" : openCall->reply.compact, openCall->reply.full);
+        }
+        openCall = nullptr;
+    };
+    for (const TraceEvent& event : record.events) {
+        if (event.kind == TraceEvent::Kind::Call) {
+            closeCall();
+            y += kRow;
+            svg.add(svg.root(), "text", number(static_cast<int>(event.step) + 1),
+                    {{"class", "step"}, {"x", "4"}, {"y", number(y - 4)}});
+            arrow(svg, column[event.from], column[event.to], y, false, event.command,
+                  event.command + "\n" + event.payload.full);
+            openCall = &event;
+        } else if (event.kind == TraceEvent::Kind::Send && column.count(event.to) != 0) {
+            y += kRow;
+            arrow(svg, column[event.from], column[event.to], y, false, event.command,
+                  event.command + "\n" + event.payload.full);
+            if (!event.replyNull) {
+                y += kRow;
+                arrow(svg, column[event.to], column[event.from], y, true,
+                      event.reply.compact.empty() ? "\"\"" : event.reply.compact, event.reply.full);
+            }
+        }
+    }
+    closeCall();
+    return svg.text();
+}
+
+bool WriteSequenceDiagram(const SessionRecord& record, const std::string& path, std::string& error)
+{
+    const std::string document = SequenceDiagram(record);
+    if (document.empty()) {
+        error = "the diagram could not be built";
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << document;
+    file.close();
+    if (!file) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace VerdlesHost

@@ -1,0 +1,156 @@
+#include "PayloadFormatter.h"
+
+#include <boost/regex.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+#include "utils/XMLParser.h"
+
+namespace VerdlesHost {
+
+namespace {
+
+const char* const kSecretWords[] = {"password", "token", "secret"};
+
+/* XPath test for a name holding a secret word in any letter case. */
+std::string secretNameTest(const std::string& nameFunction)
+{
+    const std::string lower =
+        "translate(" + nameFunction +
+        ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+    return "contains(" + lower + ", 'password') or contains(" + lower + ", 'token') or contains(" +
+           lower + ", 'secret')";
+}
+
+/* Replaces the value of every node `query` selects by the mask. The query
+   only selects unmasked nodes, so each round masks one more; the bound
+   stops a document whose nodes refuse the new value. */
+bool maskNodes(PelixUtils::XMLParser& xml, const std::string& query)
+{
+    int count = 0;
+    xml.getNodeListForXQuery(query, &count);
+    bool masked = false;
+    for (int round = 0; round < count; ++round) {
+        if (!xml.setValueForXQuery(query, PayloadFormatter::kMask)) {
+            break;
+        }
+        masked = true;
+    }
+    return masked;
+}
+
+bool maskDocument(PelixUtils::XMLParser& xml)
+{
+    const std::string unmasked = "[. != '" + std::string(PayloadFormatter::kMask) + "']";
+    const bool elements = maskNodes(xml, "//*[" + secretNameTest("local-name()") + "]" + unmasked);
+    const bool attributes = maskNodes(xml, "//@*[" + secretNameTest("local-name()") + "]" + unmasked);
+    return elements || attributes;
+}
+
+std::string withoutDeclaration(const std::string& document)
+{
+    std::string text = document;
+    if (text.compare(0, 5, "<?xml") == 0) {
+        const std::size_t end = text.find("?>");
+        text = end == std::string::npos ? std::string() : text.substr(end + 2);
+    }
+    const std::size_t first = text.find_first_not_of("\r\n");
+    const std::size_t last = text.find_last_not_of("\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !line.empty() && c != ' ') {
+            line += ' ';
+        }
+        blank = false;
+        line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
+PayloadFormatter::PayloadFormatter(bool show) : showSecrets(show) {}
+
+bool PayloadFormatter::NamesSecret(const std::string& text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : kSecretWords) {
+        if (lower.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PayloadFormatter::Shorten(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t cut = limit;
+    // Never split a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut) + "...";
+}
+
+PayloadText PayloadFormatter::format(const std::string& text) const
+{
+    PayloadText out;
+    if (text.empty()) {
+        return out;
+    }
+    PelixUtils::XMLParser xml;
+    void* root = nullptr;
+    out.isXml = xml.initWithXMLString(text) && xml.getRootNode(root) && root != nullptr;
+    if (!out.isXml) {
+        const bool hide = !showSecrets && NamesSecret(text);
+        out.full = hide ? kMask : text;
+        out.compact = oneLine(out.full);
+        out.pretty = out.full;
+        return out;
+    }
+    const bool masked = !showSecrets && NamesSecret(text) && maskDocument(xml);
+    std::string compact;
+    std::string document;
+    xml.getXMLStringOfNode(root, compact);
+    xml.getXMLString(document);
+    out.full = masked ? compact : text;
+    out.compact = oneLine(compact);
+    out.pretty = withoutDeclaration(document);
+    return out;
+}
+
+std::string PayloadFormatter::maskLine(const std::string& line) const
+{
+    if (showSecrets || !NamesSecret(line)) {
+        return line;
+    }
+    static const std::string name = "[A-Za-z0-9_.:-]*(?:password|token|secret)[A-Za-z0-9_.:-]*";
+    static const boost::regex element("<(" + name + ")(\\s[^>]*)?>.*?</\\1\\s*>", boost::regex::icase);
+    static const boost::regex quoted("(" + name + ")(\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*')",
+                                     boost::regex::icase);
+    static const boost::regex bare("(" + name + ")(\\s*[=:]\\s*)(?![\"'\\s])([^\\s,;&<>]+)",
+                                   boost::regex::icase);
+    std::string masked = boost::regex_replace(line, element, "<$1$2>***</$1>");
+    masked = boost::regex_replace(masked, quoted, "$1$2\"***\"");
+    masked = boost::regex_replace(masked, bare, "$1$2***");
+    return masked;
+}
+
+}  // namespace VerdlesHost
