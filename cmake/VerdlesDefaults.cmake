@@ -4,6 +4,13 @@ set(VERDLES_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   -Wcast-align -Wformat -Wformat-security -Wmissing-declarations -Werror)
 
+if(VERDLES_BUILD_FUZZERS)
+  # Fuzzing builds hunt crashes; clang's own warning set must not stop them.
+  list(REMOVE_ITEM VERDLES_WARNINGS -Werror)
+  set(VERDLES_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(VERDLES_SANITIZE)
   set(VERDLES_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
       -fno-omit-frame-pointer)

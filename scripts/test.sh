@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite in the
 # normal and in the sanitizer (ASan + UBSan, leaks are failures)
-# configuration.
+# configuration, then a short, repeatable run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,3 +11,5 @@ for config in release asan; do
   scripts/build.sh "$config"
   (cd "build/$config" && ctest --output-on-failure -j "$jobs")
 done
+echo "== fuzz =="
+scripts/fuzz.sh 20000
