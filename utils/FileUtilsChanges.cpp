@@ -7,7 +7,6 @@
 #include "utils/platform/PlatformServices.h"
 #include "utils/platform/linux/LinuxSupport.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,16 +29,8 @@ constexpr const char* kComponent = "FileUtils";
 
 bool hasEntries(const std::string& path)
 {
-    std::unique_ptr<DIR, decltype(&::closedir)> directory(::opendir(path.c_str()), &::closedir);
-    if (!directory) {
-        return false;
-    }
-    while (struct dirent* entry = ::readdir(directory.get())) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            return true;
-        }
-    }
-    return false;
+    std::vector<std::string> names;
+    return platform::ListDirectoryNames(path, names) && !names.empty();
 }
 
 /* Whether deleting the non-directory at `path` would succeed: its

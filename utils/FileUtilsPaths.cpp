@@ -34,7 +34,7 @@ enum class Base {
 
 struct Location {
     Base base;
-    KnownFolder folder;
+    KnownFolder folder;  // read for Base::Folder only
     const char* appended;
 };
 

@@ -5,7 +5,6 @@
 #include "utils/platform/PlatformServices.h"
 #include "utils/platform/linux/LinuxSupport.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <string_view>
 
 namespace PelixUtils {
 namespace FileUtils {
@@ -110,21 +108,11 @@ bool isDirectoryEmpty(const std::string& path)
     if (path.empty()) {
         return false;
     }
-    std::unique_ptr<DIR, decltype(&::closedir)> directory(::opendir(path.c_str()), &::closedir);
-    if (!directory) {
+    std::vector<std::string> names;
+    if (!platform::ListDirectoryNames(path, names)) {
         return false;
     }
-    int entries = 0;
-    bool onlyDsStore = true;
-    while (struct dirent* entry = ::readdir(directory.get())) {
-        const char* name = entry->d_name;
-        if (std::string_view(name) == "." || std::string_view(name) == "..") {
-            continue;
-        }
-        ++entries;
-        onlyDsStore = onlyDsStore && std::string_view(name) == ".DS_Store";
-    }
-    return entries == 0 || (entries == 1 && onlyDsStore);
+    return names.empty() || (names.size() == 1 && names[0] == ".DS_Store");
 }
 
 bool GetFileSize(const std::string& path, unsigned long long& size)

@@ -22,7 +22,8 @@
  * say); for another user, that user's home from the password database and
  * the XDG defaults below it. A root process computes and creates the
  * console user's folders with its effective user and group switched to
- * that user's for the one lookup. Folders marked "created" are made, with
+ * that user's for the one lookup (process-wide: other threads that depend
+ * on the effective ids at that moment see the switch). Folders marked "created" are made, with
  * their missing parents, when absent; a lookup whose folder cannot be
  * found or created fails, and GetDirectoryPath then returns false with its
  * output untouched.
@@ -64,7 +65,8 @@
  * directory, one name per line, which file managers honour.
  *
  * Opening a directory in the file browser: "xdg-open <path>", run without
- * a shell; its outcome is not awaited beyond the tool's own exit.
+ * a shell and waited for (it hands the path to the desktop and exits); its
+ * exit status is ignored.
  *
  * Volumes: the mount holding a path comes from stat and
  * /proc/self/mountinfo (the entry of the path's device whose mount point is
@@ -158,10 +160,13 @@ bool LookUpKnownFolder(KnownFolder folder, std::string& path);
 /* The running executable's full path (/proc/self/exe). */
 bool ExecutablePath(std::string& path);
 
-/* The host application's bundle: the ".app" directory whose
-   Contents/MacOS/ holds the running executable, else the executable's own
-   full path. */
+/* The host application's bundle: BundleOfExecutable of the running
+   executable. */
 bool HostBundlePath(std::string& path);
+
+/* The directory ending in ".app" whose Contents/MacOS/ holds `executable`,
+   else `executable` itself. */
+std::string BundleOfExecutable(const std::string& executable);
 
 /* ---- Volumes ---- */
 

@@ -322,6 +322,19 @@ bool ExecutablePath(std::string& path)
     }
 }
 
+std::string BundleOfExecutable(const std::string& executable)
+{
+    std::string macos = ParentPart(executable);
+    std::string contents = ParentPart(macos);
+    std::string bundle = ParentPart(contents);
+    const std::string suffix = ".app";
+    std::string name = LastComponent(bundle);
+    bool inBundle = LastComponent(macos) == "MacOS" && LastComponent(contents) == "Contents" &&
+                    name.size() > suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return inBundle ? bundle : executable;
+}
+
 bool HostBundlePath(std::string& path)
 {
     try {
@@ -329,15 +342,7 @@ bool HostBundlePath(std::string& path)
         if (!ExecutablePath(executable)) {
             return false;
         }
-        std::string macos = ParentPart(executable);
-        std::string contents = ParentPart(macos);
-        std::string bundle = ParentPart(contents);
-        const std::string suffix = ".app";
-        bool inBundle = LastComponent(macos) == "MacOS" && LastComponent(contents) == "Contents" &&
-                        bundle.size() > suffix.size() &&
-                        bundle.compare(bundle.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                        LastComponent(bundle) != suffix;
-        path = inBundle ? bundle : executable;
+        path = BundleOfExecutable(executable);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "utils/platform/linux/LinuxSupport.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,31 @@ bool WriteAll(int fd, const char* data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names)
+{
+    DIR* directory = ::opendir(path.c_str());
+    if (!directory) {
+        return false;
+    }
+    std::vector<std::string> found;
+    bool stored = true;
+    try {
+        while (struct dirent* entry = ::readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                found.push_back(name);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    ::closedir(directory);
+    if (stored) {
+        names.swap(found);
+    }
+    return stored;
 }
 
 bool IsDirectory(const std::string& path)

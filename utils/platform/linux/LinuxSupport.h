@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace PelixUtils {
 namespace Platform {
@@ -37,6 +38,10 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 
 /* Writes every byte, retrying short writes. */
 bool WriteAll(int fd, const char* data, size_t size);
+
+/* The names in a directory, "." and ".." left out, in the system's order.
+   False when it cannot be listed. */
+bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names);
 
 /* True when `path` names a directory (symbolic links followed). */
 bool IsDirectory(const std::string& path);

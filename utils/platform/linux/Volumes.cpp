@@ -4,7 +4,6 @@
 #include "utils/platform/PlatformServices.h"
 #include "utils/platform/linux/LinuxSupport.h"
 
-#include <dirent.h>
 #include <sys/vfs.h>
 
 #include <cerrno>
@@ -159,14 +158,13 @@ std::string labelOfDevice(const std::string& source)
 {
     std::string device = resolvedPath(source);
     const std::string& directory = CurrentSettings().diskLabelDirectory;
-    std::unique_ptr<DIR, decltype(&::closedir)> labels(::opendir(directory.c_str()), &::closedir);
-    if (device.empty() || !labels) {
+    std::vector<std::string> labels;
+    if (device.empty() || !ListDirectoryNames(directory, labels)) {
         return std::string();
     }
-    while (struct dirent* entry = ::readdir(labels.get())) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && resolvedPath(directory + "/" + name) == device) {
-            return unescapeLabel(name);
+    for (const std::string& label : labels) {
+        if (resolvedPath(directory + "/" + label) == device) {
+            return unescapeLabel(label);
         }
     }
     return std::string();
