@@ -46,10 +46,10 @@ public:
     explicit MessageObject(const MessageStruct& record);
     /* Reads a <command/> document: each element present sets its field, a
        missing one keeps the default. <xmlData> gives the markup of its
-       first element child, or the text when it holds text. The flags read
-       "true" (isAsync, mainThread) and "false" (enableLog) exactly;
-       isMsgExternal is never read. Empty or unparsable text gives a default
-       object. */
+       first child (comments aside), or that child's text when it is text.
+       The flags read "true" (isAsync, mainThread) and "false" (enableLog)
+       exactly; isMsgExternal is never read. Empty or unparsable text gives
+       a default object. */
     explicit MessageObject(const std::string& commandDocument);
     /* Copies the ten texts and four flags; the copy has its own record. */
     MessageObject(const MessageObject& other);
@@ -62,7 +62,7 @@ public:
        object is changed or destroyed. */
     MessageStruct* convertToMessageStruct() const;
 
-    /* The <command/> document of this message (indented): the ten texts,
+    /* The <command/> document of this message (indented): the nine texts,
        the four flags as "true"/"false", and the payload under <xmlData>,
        nested as an element when it is XML and as escaped text otherwise.
        "<undefined/>" when the document cannot be written. */
