@@ -136,3 +136,14 @@ MessageObject FrameworkTest::Incoming(const std::string& command, const std::str
     message.xmlData = xml;
     return message;
 }
+
+std::vector<SimulatedHost::LogLine> FrameworkTest::FrameworkLines() const
+{
+    std::vector<SimulatedHost::LogLine> framework;
+    for (const SimulatedHost::LogLine& line : host->logLines()) {
+        if (line.module == kModuleName) {
+            framework.push_back(line);
+        }
+    }
+    return framework;
+}

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/ProcessMessageManager.h"
 #include "framework/simhost/SimulatedHost.h"
@@ -50,6 +51,9 @@ protected:
     void TearDown() override;
     /* A message for the applet, as a host would send it. */
     static MessageObject Incoming(const std::string& command, const std::string& xml = "");
+    /* The log lines of the framework (module "VerdlesUI"), without the
+       utility library's. */
+    std::vector<SimulatedHost::LogLine> FrameworkLines() const;
 
     std::unique_ptr<SimulatedHost> host;
 };

@@ -1,0 +1,23 @@
+#include "analytics/ClientAppDescriptor.h"
+
+#include <exception>
+
+#include "analytics/internal/StepwiseDocument.h"
+
+namespace Analytics {
+
+bool ClientAppDescriptor::toXMLString(std::string& xml) const
+{
+    try {
+        AnalyticsXml::StepwiseDocument doc("<ClientAppDescriptor/>");
+        void* root = doc.root();
+        doc.append(root, "clientAppName", clientAppName);
+        doc.append(root, "clientAppVersion", clientAppVersion);
+        doc.append(root, "vtqPrefix", vtqPrefix);
+        return doc.store(xml);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace Analytics

@@ -1,0 +1,160 @@
+#include "container_client/AlertWithListData.h"
+
+#include <map>
+#include <new>
+
+#include "container_client/internal/RecordXml.h"
+
+namespace {
+
+constexpr RecordXml::EnumText kAlertTypeTexts[] = {
+    {0, "float"},
+    {1, "modal"},
+    {2, "modal_noTitle"},
+    {3, "modal_noTitle_float"},
+};
+constexpr RecordXml::EnumTable kAlertTypes(kAlertTypeTexts, 1);
+
+constexpr RecordXml::EnumText kIconTypeTexts[] = {
+    {0, "AppsError"},
+    {1, "FontsError"},
+    {2, "FilesError"},
+    {4, "App"},
+};
+constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 0);
+
+constexpr RecordXml::EnumText kTextIconTexts[] = {
+    {0, "none"},
+    {1, "warning"},
+};
+constexpr RecordXml::EnumTable kTextIcons(kTextIconTexts, 1);
+
+// The text children of one list entry; an entry's iconType is read apart.
+struct EntryText {
+    const char* name;
+    std::string MessageDetails::*field;
+};
+const EntryText kEntryTexts[] = {
+    {"heading", &MessageDetails::heading},
+    {"subHeading", &MessageDetails::subHeading},
+    {"linkText", &MessageDetails::linkText},
+    {"context", &MessageDetails::context},
+    {"onActionMessage", &MessageDetails::onActionMessage},
+};
+
+MessageDetails entryFromChildren(const std::map<std::string, std::string>& children)
+{
+    MessageDetails entry;
+    for (const EntryText& text : kEntryTexts) {
+        auto found = children.find(text.name);
+        if (found != children.end()) {
+            entry.*text.field = found->second;
+        }
+    }
+    auto icon = children.find("iconType");
+    if (icon != children.end()) {
+        entry.iconType = kTextIcons.fromText<MessageDetails::AlertTextIcon>(icon->second);
+    }
+    return entry;
+}
+
+void writeEntry(RecordXml::Element& messages, const MessageDetails& entry)
+{
+    RecordXml::Element out = messages.child("message");
+    out.text("heading", entry.heading);
+    out.text("subHeading", entry.subHeading);
+    out.text("linkText", entry.linkText);
+    out.enumeration("iconType", entry.iconType, kTextIcons);
+    out.text("context", entry.context);
+    out.text("onActionMessage", entry.onActionMessage);
+}
+
+}  // namespace
+
+AlertWithListData::AlertWithListData() = default;
+
+AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData()
+{
+    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+        in.receiver(actionReceiverClientInfo);
+        in.text("/AlertWithList/heading", heading);
+        in.text("/AlertWithList/title", title);
+        in.text("/AlertWithList/subHeading", subHeading);
+        in.text("/AlertWithList/picture", picture);
+        in.text("/AlertWithList/linkText", linkText);
+        in.enumeration("/AlertWithList/iconType", iconType, kIconTypes);
+        in.enumeration("/AlertWithList/type", type, kAlertTypes);
+        in.text("/AlertWithList/onActionMessage", onActionMessage);
+        in.boolean("/AlertWithList/sendViaMainThread", sendViaMainThread);
+        for (const auto& children : in.childrenOfEach("/AlertWithList/messages/message")) {
+            messages.push_back(entryFromChildren(children));
+        }
+        in.text("/AlertWithList/context", context);
+        in.text("/AlertWithList/okText", okText);
+        in.text("/AlertWithList/cancelText", cancelText);
+        in.text("/AlertWithList/tertiatyButtonText", tertiatyButtonText);
+    });
+}
+
+std::string AlertWithListData::toXmlString()
+{
+    return RecordXml::write("<AlertWithList/>", [this](RecordXml::Element& out) {
+        out.enumeration("type", type, kAlertTypes);
+        out.text("title", title);
+        out.text("heading", heading);
+        out.text("subHeading", subHeading);
+        out.text("picture", picture);
+        out.text("linkText", linkText);
+        out.enumeration("iconType", iconType, kIconTypes);
+        out.text("onActionMessage", onActionMessage);
+        out.boolean("sendViaMainThread", sendViaMainThread);
+        out.text("context", context);
+        out.receiver(actionReceiverClientInfo);  // between context and okText
+        out.text("okText", okText);
+        out.text("cancelText", cancelText);
+        out.text("tertiatyButtonText", tertiatyButtonText);
+        RecordXml::Element list = out.child("messages");
+        for (const MessageDetails& entry : messages) {
+            writeEntry(list, entry);
+        }
+    });
+}
+
+void AlertWithListData::addMessageDetails(MessageDetails& entry)
+{
+    try {
+        messages.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        // The list stays as it was.
+    }
+}
+
+AlertWithListData::AlertType AlertWithListData::getAlertTypeFromString(std::string& text)
+{
+    return kAlertTypes.fromText<AlertType>(text);
+}
+
+std::string AlertWithListData::getStringOfAlertType(AlertType value)
+{
+    return kAlertTypes.toText(value);
+}
+
+AlertWithListData::AlertWithListIconType AlertWithListData::getIconTypeFromString(std::string& text)
+{
+    return kIconTypes.fromText<AlertWithListIconType>(text);
+}
+
+std::string AlertWithListData::getStringOfIconType(AlertWithListIconType value)
+{
+    return kIconTypes.toText(value);
+}
+
+AlertWithListData::AlertTextIcon AlertWithListData::getIconTextTypeFromString(std::string& text)
+{
+    return kTextIcons.fromText<AlertTextIcon>(text);
+}
+
+std::string AlertWithListData::getStringOfIconTextType(AlertTextIcon value)
+{
+    return kTextIcons.toText(value);
+}

@@ -1,0 +1,70 @@
+/* AlertWithListData.h — an alert carrying a list of entries (errors about
+ * applications, files or fonts, for example): title, heading, picture,
+ * link, up to three buttons, its presentation, the entries, and the applet
+ * that receives the action messages.
+ *
+ *   AlertWithListData alert;
+ *   alert.type = AlertWithListData::AlertType::float_;
+ *   alert.addMessageDetails(entry);
+ *   std::string payload = alert.toXmlString();   // <AlertWithList>...</AlertWithList>
+ */
+#ifndef VERDLES_CONTAINER_CLIENT_ALERTWITHLISTDATA_H
+#define VERDLES_CONTAINER_CLIENT_ALERTWITHLISTDATA_H
+
+#include <string>
+#include <vector>
+
+#include "container_client/ActionReceiverClientInfo.h"
+#include "container_client/MessageDetails.h"
+#include "utils/VerdlesExport.h"
+
+class VERDLES_EXPORT AlertWithListData {
+public:
+    /* float_ is written "float" (the bare word is a keyword). */
+    enum class AlertType : int { float_ = 0, modal = 1, modal_noTitle = 2, modal_noTitle_float = 3 };
+    /* There is no value 3. */
+    enum class AlertWithListIconType : int { AppsError = 0, FontsError = 1, FilesError = 2, App = 4 };
+    using AlertTextIcon = MessageDetails::AlertTextIcon;
+
+    AlertType type = AlertType::modal;
+    std::string title;
+    std::string heading;
+    std::string subHeading;
+    std::string picture;
+    AlertWithListIconType iconType = AlertWithListIconType::AppsError;
+    std::string onActionMessage;
+    std::string context;
+    bool sendViaMainThread = false;
+    std::string okText;
+    std::string cancelText;
+    std::string tertiatyButtonText;
+    std::string linkText;
+    ActionReceiverClientInfo actionReceiverClientInfo;
+    std::vector<MessageDetails> messages;  // in display order
+
+    AlertWithListData();
+    /* The defaults, then every field and entry found in `xml` (not XML: the
+       defaults). */
+    explicit AlertWithListData(const std::string& xml);
+
+    /* The record as <AlertWithList/> with one child per field; empty when
+       the document cannot be made. */
+    std::string toXmlString();
+
+    /* Appends a copy of `entry`. */
+    void addMessageDetails(MessageDetails& entry);
+
+    /* Unknown texts read as modal; unknown values write as "modal". */
+    AlertType getAlertTypeFromString(std::string& text);
+    std::string getStringOfAlertType(AlertType value);
+    /* Unknown texts read as AppsError; unknown values (3 among them) write
+       as "AppsError". */
+    AlertWithListIconType getIconTypeFromString(std::string& text);
+    std::string getStringOfIconType(AlertWithListIconType value);
+    /* "none" reads as none, every other text as warning; every value but
+       none writes as "warning". */
+    AlertTextIcon getIconTextTypeFromString(std::string& text);
+    std::string getStringOfIconTextType(AlertTextIcon value);
+};
+
+#endif  // VERDLES_CONTAINER_CLIENT_ALERTWITHLISTDATA_H

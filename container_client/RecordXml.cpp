@@ -1,0 +1,156 @@
+#include "container_client/internal/RecordXml.h"
+
+#include "utils/StringUtils.h"
+
+namespace RecordXml {
+
+int EnumTable::valueOf(const std::string& text) const
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text == first[i].text) {
+            return first[i].value;
+        }
+    }
+    return fallbackValue;
+}
+
+const char* EnumTable::textOf(int value) const
+{
+    const char* fallbackText = "";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (first[i].value == value) {
+            return first[i].text;
+        }
+        if (first[i].value == fallbackValue) {
+            fallbackText = first[i].text;
+        }
+    }
+    return fallbackText;
+}
+
+// --- reading ----------------------------------------------------------------
+
+Reader::Reader(const std::string& text) : ok(xml.initWithXMLString(text)) {}
+
+bool Reader::loaded() const
+{
+    return ok;
+}
+
+std::string Reader::textOf(const char* query)
+{
+    std::string value;
+    xml.stringValueForXQuery(query, value);
+    return value;
+}
+
+void Reader::text(const char* query, std::string& field)
+{
+    // Left untouched when the element is absent: the field keeps its default.
+    xml.stringValueForXQuery(query, field);
+}
+
+void Reader::boolean(const char* query, bool& field)
+{
+    field = textOf(query) == "true";
+}
+
+void Reader::integer(const char* query, int& field)
+{
+    field = StringUtils::NativeStringToInt(textOf(query), nullptr);
+}
+
+void Reader::receiver(ActionReceiverClientInfo& info)
+{
+    text("//ActionReceiverClientInfo/id", info.id);
+    text("//ActionReceiverClientInfo/version", info.version);
+    text("//ActionReceiverClientInfo/instanceId", info.instanceId);
+}
+
+std::map<std::string, std::string> Reader::rootChildren()
+{
+    void* root = nullptr;
+    if (!xml.getRootNode(root)) {
+        return {};
+    }
+    return xml.getMapFromNode(root);
+}
+
+std::vector<std::map<std::string, std::string>> Reader::childrenOfEach(const char* query)
+{
+    std::vector<std::map<std::string, std::string>> maps;
+    int count = 0;
+    void* list = xml.getNodeListForXQuery(query, &count);
+    for (int i = 0; list != nullptr && i < count; ++i) {
+        maps.push_back(xml.getMapFromNode(xml.getNodeAtIndexFromNodeList(list, i)));
+    }
+    return maps;
+}
+
+// --- writing ----------------------------------------------------------------
+
+Element::Element(PelixUtils::XMLParser& parser, void* element) : xml(parser), node(element) {}
+
+void Element::text(const char* name, const std::string& value)
+{
+    if (node != nullptr) {
+        xml.addChildToNode(name, value, node);
+    }
+}
+
+void Element::boolean(const char* name, bool value)
+{
+    text(name, value ? "true" : "false");
+}
+
+void Element::integer(const char* name, int value)
+{
+    text(name, StringUtils::IntToNativeString(value));
+}
+
+void Element::entries(const std::map<std::string, std::string>& map)
+{
+    if (node != nullptr) {
+        xml.addMapToNode(node, map);
+    }
+}
+
+void Element::receiver(const ActionReceiverClientInfo& info)
+{
+    Element block = child("ActionReceiverClientInfo");
+    block.text("id", info.id);
+    block.text("version", info.version);
+    block.text("instanceId", info.instanceId);
+}
+
+Element Element::child(const char* name)
+{
+    void* made = nullptr;
+    if (node == nullptr || !xml.addChildToNode(name, "", node, made)) {
+        made = nullptr;
+    }
+    return Element(xml, made);
+}
+
+Writer::Writer(const char* rootText) : rootNode(nullptr)
+{
+    if (!xml.initWithXMLString(rootText) || !xml.getRootNode(rootNode)) {
+        rootNode = nullptr;
+    }
+}
+
+Element Writer::root()
+{
+    return Element(xml, rootNode);
+}
+
+std::string Writer::result()
+{
+    std::string text;
+    if (rootNode == nullptr || !xml.getXMLString(text)) {
+        return std::string();
+    }
+    return text;
+}
+
+}  // namespace RecordXml

@@ -1,0 +1,186 @@
+/* RecordXml.h — the one way the user-interface records read and write
+ * their XML, so that each record only lists its own elements and order.
+ *
+ *   AlertData::AlertData(const std::string& xml) : AlertData()
+ *   {
+ *       RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+ *           in.boolean("/AlertData/showIcon", showIcon);
+ *       });
+ *   }
+ *   std::string AlertData::toXmlString()
+ *   {
+ *       return RecordXml::write("<AlertData/>", [this](RecordXml::Element& out) {
+ *           out.boolean("showIcon", showIcon);
+ *       });
+ *   }
+ *
+ * Reading: text that is not XML leaves the record at its defaults. A text
+ * field whose element is absent keeps its value; a typed field (boolean,
+ * integer, enumeration) is always converted from its element's text, taken
+ * as empty when the element is absent.
+ * Writing: every element holds text, nothing is an attribute; booleans are
+ * "true"/"false", integers decimal, enumerations their texts. A document
+ * that cannot be created gives the empty text.
+ * Neither ever throws: running out of memory while reading leaves the
+ * defaults, while writing gives the empty text.
+ *
+ * Not installed: for the records' own sources only.
+ */
+#ifndef VERDLES_CONTAINER_CLIENT_INTERNAL_RECORDXML_H
+#define VERDLES_CONTAINER_CLIENT_INTERNAL_RECORDXML_H
+
+#include <cstddef>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "container_client/ActionReceiverClientInfo.h"
+#include "utils/XMLParser.h"
+
+namespace RecordXml {
+
+/* One enumerator and its XML text. */
+struct EnumText {
+    int value;
+    const char* text;
+};
+
+/* An enumeration's texts with its fallback: a text outside the table reads
+   as `fallback`, a value outside the table writes as the fallback's text. */
+class EnumTable {
+public:
+    template <std::size_t N>
+    constexpr EnumTable(const EnumText (&entries)[N], int fallback)
+        : first(entries), count(N), fallbackValue(fallback)
+    {
+    }
+
+    int valueOf(const std::string& text) const;
+    const char* textOf(int value) const;
+
+    template <typename Enum>
+    Enum fromText(const std::string& text) const
+    {
+        return static_cast<Enum>(valueOf(text));
+    }
+    /* The empty text only when memory runs out. */
+    template <typename Enum>
+    std::string toText(Enum value) const noexcept
+    {
+        try {
+            return textOf(static_cast<int>(value));
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    }
+
+private:
+    const EnumText* first;
+    std::size_t count;
+    int fallbackValue;
+};
+
+/* Reads the fields of one parsed record document. */
+class Reader {
+public:
+    explicit Reader(const std::string& xml);
+    bool loaded() const;
+
+    /* Absolute queries for the record's own elements. */
+    void text(const char* query, std::string& field);
+    void boolean(const char* query, bool& field);
+    void integer(const char* query, int& field);
+    template <typename Enum>
+    void enumeration(const char* query, Enum& field, const EnumTable& table)
+    {
+        field = table.fromText<Enum>(textOf(query));
+    }
+
+    /* The receiver block, found at any depth (first one in document order). */
+    void receiver(ActionReceiverClientInfo& info);
+
+    /* Child name to text of the root element, first child of a name wins. */
+    std::map<std::string, std::string> rootChildren();
+    /* The same map for every element the query selects, in document order. */
+    std::vector<std::map<std::string, std::string>> childrenOfEach(const char* query);
+
+private:
+    std::string textOf(const char* query);
+
+    PelixUtils::XMLParser xml;
+    bool ok;
+};
+
+/* Appends child elements, each holding text, to one element of a record
+   document. An element that could not be made takes no children. */
+class Element {
+public:
+    Element(PelixUtils::XMLParser& xml, void* node);
+
+    void text(const char* name, const std::string& value);
+    void boolean(const char* name, bool value);
+    void integer(const char* name, int value);
+    template <typename Enum>
+    void enumeration(const char* name, Enum value, const EnumTable& table)
+    {
+        text(name, table.toText(value));
+    }
+    /* One child per entry, in key order, named by the key. */
+    void entries(const std::map<std::string, std::string>& map);
+    /* The receiver block: ActionReceiverClientInfo with id, version, instanceId. */
+    void receiver(const ActionReceiverClientInfo& info);
+    /* A new child with empty text, to append further children to. */
+    Element child(const char* name);
+
+private:
+    PelixUtils::XMLParser& xml;
+    void* node;
+};
+
+/* A record document built from its empty root element. */
+class Writer {
+public:
+    explicit Writer(const char* rootText);
+    Element root();
+    /* The serialised document, or the empty text when it was never created. */
+    std::string result();
+
+private:
+    PelixUtils::XMLParser xml;
+    void* rootNode;
+};
+
+/* Fills `record` from `xml` with `steps` (a callable taking Reader&) when
+   the text parses; leaves the record at its defaults otherwise. */
+template <typename Record, typename Steps>
+void read(Record& record, const std::string& xml, Steps steps) noexcept
+{
+    try {
+        Reader in(xml);
+        if (in.loaded()) {
+            steps(in);
+        }
+    } catch (const std::exception&) {
+        record = Record();
+    }
+}
+
+/* The text of a document made from `rootText` with the children that
+   `steps` (a callable taking Element&) appends to its root. */
+template <typename Steps>
+std::string write(const char* rootText, Steps steps) noexcept
+{
+    try {
+        Writer out(rootText);
+        Element root = out.root();
+        steps(root);
+        return out.result();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+}  // namespace RecordXml
+
+#endif  // VERDLES_CONTAINER_CLIENT_INTERNAL_RECORDXML_H

@@ -1,0 +1,43 @@
+#include "prefs/NotificationIconData.h"
+
+#include "container_client/internal/RecordXml.h"
+
+namespace {
+
+constexpr RecordXml::EnumText kIconTypeTexts[] = {
+    {0, "sync"}, {1, "syncerror"}, {2, "syncpaused"}, {3, "offline"}, {4, "normal"},
+};
+constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 4);
+
+}  // namespace
+
+NotificationIconData::NotificationIconData() = default;
+
+NotificationIconData::NotificationIconData(const std::string& xml) : NotificationIconData()
+{
+    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+        in.enumeration("/NotificationIconData/iconType", iconType, kIconTypes);
+        in.boolean("/NotificationIconData/showCount", showCount);
+        in.integer("/NotificationIconData/count", count);
+    });
+}
+
+std::string NotificationIconData::toXmlString()
+{
+    return RecordXml::write("<NotificationIconData/>", [this](RecordXml::Element& out) {
+        out.enumeration("iconType", iconType, kIconTypes);
+        out.boolean("showCount", showCount);
+        out.integer("count", count);
+    });
+}
+
+NotificationIconData::NotificationIconType NotificationIconData::getIconTypeFromString(
+    std::string& text)
+{
+    return kIconTypes.fromText<NotificationIconType>(text);
+}
+
+std::string NotificationIconData::getStringOfIconType(NotificationIconType value)
+{
+    return kIconTypes.toText(value);
+}

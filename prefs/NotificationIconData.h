@@ -1,0 +1,44 @@
+/* NotificationIconData.h — the state of the container's notification
+ * (status) icon: which icon, and an optional count badge.
+ *
+ *   NotificationIconData icon;
+ *   icon.iconType = NotificationIconData::NotificationIconType::syncerror;
+ *   icon.showCount = true;
+ *   icon.count = 2;
+ *   std::string payload = icon.toXmlString();   // <NotificationIconData>...
+ */
+#ifndef VERDLES_PREFS_NOTIFICATIONICONDATA_H
+#define VERDLES_PREFS_NOTIFICATIONICONDATA_H
+
+#include <string>
+
+#include "utils/VerdlesExport.h"
+
+class VERDLES_EXPORT NotificationIconData {
+public:
+    enum class NotificationIconType : int {
+        sync = 0,
+        syncerror = 1,
+        syncpaused = 2,
+        offline = 3,
+        normal = 4
+    };
+
+    NotificationIconType iconType = NotificationIconType::normal;
+    bool showCount = false;
+    int count = 0;
+
+    NotificationIconData();
+    /* The defaults, then the three fields from `xml` (not XML: the defaults). */
+    explicit NotificationIconData(const std::string& xml);
+
+    /* The record as <NotificationIconData/>; empty when the document cannot
+       be made. */
+    std::string toXmlString();
+
+    /* Unknown texts read as normal; unknown values write as "normal". */
+    NotificationIconType getIconTypeFromString(std::string& text);
+    std::string getStringOfIconType(NotificationIconType value);
+};
+
+#endif  // VERDLES_PREFS_NOTIFICATIONICONDATA_H

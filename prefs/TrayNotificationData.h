@@ -1,0 +1,44 @@
+/* TrayNotificationData.h — one tray notification: icon, title, message,
+ * the message sent back when the user acts on it, a context text, and the
+ * applet that receives that action.
+ *
+ *   TrayNotificationData note;
+ *   note.title = "Update ready";
+ *   note.iconType = TrayNotificationData::NotificationIconType::app;
+ *   note.onActionMessage = "OnUpdateClicked";
+ *   std::string payload = note.toXmlString();   // <TrayNotificationData>...
+ */
+#ifndef VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
+#define VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
+
+#include <string>
+
+#include "container_client/ActionReceiverClientInfo.h"
+#include "utils/VerdlesExport.h"
+
+class VERDLES_EXPORT TrayNotificationData {
+public:
+    enum class NotificationIconType : int { info = 0, warning = 1, error = 2, app = 3 };
+
+    NotificationIconType iconType = NotificationIconType::info;
+    std::string message;
+    std::string title;
+    std::string onActionMessage;
+    std::string context;
+    ActionReceiverClientInfo actionReceiverClientInfo;
+    bool contextHasLocalizationInfo = false;  // context carries localization data
+
+    TrayNotificationData();
+    /* The defaults, then every field found in `xml` (not XML: the defaults). */
+    explicit TrayNotificationData(const std::string& xml);
+
+    /* The record as <TrayNotificationData/>; empty when the document cannot
+       be made. */
+    std::string toXmlString();
+
+    /* Unknown texts read as info; unknown values write as "info". */
+    NotificationIconType getIconTypeFromString(std::string& text);
+    std::string getStringOfIconType(NotificationIconType value);
+};
+
+#endif  // VERDLES_PREFS_TRAYNOTIFICATIONDATA_H

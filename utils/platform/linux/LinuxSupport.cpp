@@ -1,0 +1,159 @@
+// Small helpers shared by the Linux platform layer.
+
+#include "utils/platform/linux/LinuxSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace PelixUtils {
+namespace Platform {
+
+void FileDescriptor::reset(int fd)
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+}
+
+int ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return errno;
+    }
+    std::string content;
+    char buffer[16384];
+    try {
+        for (;;) {
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                content.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                return errno;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    bytes.swap(content);
+    return 0;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names)
+{
+    DIR* directory = ::opendir(path.c_str());
+    if (!directory) {
+        return false;
+    }
+    std::vector<std::string> found;
+    bool stored = true;
+    try {
+        while (struct dirent* entry = ::readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                found.push_back(name);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    ::closedir(directory);
+    if (stored) {
+        names.swap(found);
+    }
+    return stored;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectories(const std::string& path, mode_t mode)
+{
+    if (path.empty()) {
+        return false;
+    }
+    if (IsDirectory(path)) {
+        return true;
+    }
+    std::string parent = ParentPart(path);
+    if (parent != path && !MakeDirectories(parent, mode)) {
+        return false;
+    }
+    // Another process may have made it meanwhile: an existing directory is fine.
+    return ::mkdir(path.c_str(), mode) == 0 || (errno == EEXIST && IsDirectory(path));
+}
+
+namespace {
+
+size_t endWithoutTrailingSlashes(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') {
+        --end;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::string ParentPart(const std::string& path)
+{
+    size_t end = endWithoutTrailingSlashes(path);
+    size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    while (slash > 0 && path[slash - 1] == '/') {
+        --slash;
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path)
+{
+    size_t end = endWithoutTrailingSlashes(path);
+    if (end == 1 && path[0] == '/') {
+        return "";
+    }
+    size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(begin, end - begin);
+}
+
+std::string TemporaryTemplateBeside(const std::string& path)
+{
+    // Leaves room for the prefix and suffix within the 255-byte name limit.
+    std::string name = LastComponent(path).substr(0, 200);
+    std::string parent = ParentPart(path);
+    return (parent == "/" ? "" : parent) + "/." + name + ".tmp-XXXXXX";
+}
+
+}  // namespace Platform
+}  // namespace PelixUtils

@@ -1,0 +1,67 @@
+/* LinuxSupport.h — small helpers shared by the Linux platform layer. Not
+ * installed; only utils/platform/linux/ and the file utilities use it.
+ */
+#ifndef VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H
+#define VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace PelixUtils {
+namespace Platform {
+
+/* Closes a descriptor once, on every path out of a scope. */
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_;
+};
+
+/* Reads the whole file into `bytes` (replacing it). 0 on success, else
+   the errno of the failure (ENOMEM when it cannot be stored). */
+int ReadWholeFile(const std::string& path, std::string& bytes);
+
+/* Writes every byte, retrying short writes. */
+bool WriteAll(int fd, const char* data, size_t size);
+
+/* The names in a directory, "." and ".." left out, in the system's order.
+   False when it cannot be listed. */
+bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names);
+
+/* True when `path` names a directory (symbolic links followed). */
+bool IsDirectory(const std::string& path);
+
+/* Creates `path` and its missing parents with `mode`; true when it is a
+   directory at the end. */
+bool MakeDirectories(const std::string& path, mode_t mode);
+
+/* The directory part and the last component of a path, trailing slashes
+   ignored: "/a/b/" gives "/a" and "b", "b" gives "." and "b", "/" gives "/"
+   and "". */
+std::string ParentPart(const std::string& path);
+std::string LastComponent(const std::string& path);
+
+/* A unique name for a temporary beside `path`: same directory, a hidden
+   name derived from the last component, ending in "XXXXXX" for mkstemp or
+   mkdtemp. */
+std::string TemporaryTemplateBeside(const std::string& path);
+
+}  // namespace Platform
+}  // namespace PelixUtils
+
+#endif  // VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H

@@ -1,0 +1,96 @@
+// The home directory, the standard form of a path, and the layer's settings.
+
+#include "utils/platform/PlatformServices.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace PelixUtils {
+namespace Platform {
+
+Settings& CurrentSettings()
+{
+    static Settings settings;
+    return settings;
+}
+
+std::string HomeDirectory()
+{
+    try {
+        const char* home = std::getenv("HOME");
+        if (home && *home) {
+            return home;
+        }
+        std::vector<char> buffer(16384);
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found && found->pw_dir) {
+            return found->pw_dir;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return std::string();
+}
+
+namespace {
+
+std::string expandTilde(const std::string& path)
+{
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) {
+        return path;
+    }
+    std::string home = HomeDirectory();
+    return home.empty() ? path : home + path.substr(1);
+}
+
+std::vector<std::string> standardComponents(const std::string& path, bool absolute)
+{
+    std::vector<std::string> kept;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string component = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (component == ".." && absolute) {
+            if (!kept.empty()) {
+                kept.pop_back();
+            }
+            continue;
+        }
+        kept.push_back(component);
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string StandardizePath(const std::string& path)
+{
+    if (path.empty()) {
+        return path;
+    }
+    std::string expanded = expandTilde(path);
+    bool absolute = expanded[0] == '/';
+    std::string result = absolute ? "/" : "";
+    for (const std::string& component : standardComponents(expanded, absolute)) {
+        if (!result.empty() && result.back() != '/') {
+            result += '/';
+        }
+        result += component;
+    }
+    return result.empty() ? "." : result;
+}
+
+}  // namespace Platform
+}  // namespace PelixUtils
