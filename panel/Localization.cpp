@@ -4,6 +4,7 @@
 #include "panel/VerdlesBLMessageProcessor.h"
 
 #include "panel/internal/PanelIdentities.h"
+#include "utils/FileUtils.h"
 #include "utils/XMLParser.h"
 
 using namespace PanelIdentities;
@@ -15,30 +16,6 @@ const char kDictionarySuffix[] = "/resource/Dictionary";
 const char kNoAnswer[] = "<undefined/>";
 const char kUndefined[] = "Undefined";
 const char kDefaultLocale[] = "en_US";
-
-// TEMPORARY stand-in for PelixUtils::FileUtils::GetParentDirectory until
-// utils/FileUtils.h is available here: replaces `path` by its POSIX dirname
-// (/a/b gives /a, a gives ".", "/" stays, /a/b/ gives /a); false, `path`
-// unchanged, for an empty path. Swap the call below and delete this.
-bool parentDirectory(std::string& path)
-{
-    if (path.empty()) {
-        return false;
-    }
-    std::string::size_type end = path.find_last_not_of('/');
-    if (end == std::string::npos) {
-        path = "/";
-        return true;
-    }
-    const std::string::size_type slash = path.rfind('/', end);
-    if (slash == std::string::npos) {
-        path = ".";
-        return true;
-    }
-    end = path.find_last_not_of('/', slash);
-    path = end == std::string::npos ? "/" : path.substr(0, end + 1);
-    return true;
-}
 
 /* The <localize> request; with a non-null `key` it also names the text. */
 std::string localizeRequest(const std::string& dictionaryPath, const std::string* key)
@@ -102,7 +79,7 @@ std::string VerdlesBLMessageProcessor::getLocalizedData(const std::string& key)
 void VerdlesBLMessageProcessor::getLocaleForApplet(std::string& locale)
 {
     std::string dictionaryPath = appletDIR;
-    parentDirectory(dictionaryPath);  // TEMPORARY: FileUtils::GetParentDirectory
+    PelixUtils::FileUtils::GetParentDirectory(dictionaryPath);
     dictionaryPath += kDictionarySuffix;
     const MessageObject request =
         localizationMessage("GetLocaleForApplet", localizeRequest(dictionaryPath, nullptr));
