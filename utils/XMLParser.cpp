@@ -18,7 +18,7 @@
 #include <mutex>
 
 #include "utils/UtilsLog.h"
-#include "utils/internal/AtomicFile.h"
+#include "utils/platform/PlatformServices.h"
 #include "utils/internal/XPathCache.h"
 #include "utils/internal/XmlErrorCapture.h"
 
@@ -536,7 +536,7 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
     }
     try {
         std::string text;
-        return dumpDocument(impl->document, text) && internal::writeFileAtomically(path, text);
+        return dumpDocument(impl->document, text) && Platform::WriteFileAtomically(path, text);
     } catch (const std::exception&) {
         return false;
     }

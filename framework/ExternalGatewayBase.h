@@ -1,0 +1,48 @@
+/* ExternalGatewayBase.h — the way out of the library: sends a message
+ * object through the host's send callback and returns the reply text.
+ *
+ *   ExternalGatewayBase gateway;
+ *   gateway.registerHost(init);
+ *   std::string reply = gateway.sendMessageToHost(message);
+ *
+ * Every manager embeds one; clients that send on the library's behalf
+ * borrow a pointer to it. The reply is copied before the host's buffer is
+ * released with the release function the host handed back, and no pointer
+ * into the sent record outlives the call. Never throws.
+ */
+#ifndef VERDLES_FRAMEWORK_EXTERNALGATEWAYBASE_H
+#define VERDLES_FRAMEWORK_EXTERNALGATEWAYBASE_H
+
+#include <string>
+
+#include "framework/PluginInterface.h"
+#include "utils/VerdlesExport.h"
+
+class MessageObject;
+
+class VERDLES_EXPORT ExternalGatewayBase {
+public:
+    /* Entries 2 to 5 of the host's InitializationStructure; all null until
+       registerHost. The log callback is kept here but never used. */
+    HostSendMessageFn sendMessageFnPtr;
+    HostLogMessageFn logMessageFnPtr;
+    HostReservedFn hostFnPtr3;
+    HostReservedFn hostFnPtr4;
+
+    ExternalGatewayBase();
+
+    /* Copies the host's entries; false (nothing changes) for null. */
+    bool registerHost(const InitializationStructure* init);
+
+    /* Same as sendMessage; the name clients use. */
+    std::string sendMessageToHost(const MessageObject& message);
+    /* The host's reply, or an empty text when there is no send callback,
+       the reply is null or it cannot be copied. */
+    std::string sendMessage(const MessageObject& message);
+    /* Sets the message's targetType to "Core" and sends it. */
+    std::string sendMessageToCore(MessageObject& message);
+    /* Sets the message's targetType to "ProcessExe" and sends it. */
+    std::string sendMessageToProcContainer(MessageObject& message);
+};
+
+#endif  // VERDLES_FRAMEWORK_EXTERNALGATEWAYBASE_H

@@ -1,0 +1,134 @@
+/* ProcessMessageManager.h — the base of every message processor: the
+ * applet's identity, its gateway to the host, dispatch of incoming commands
+ * to handlers registered by name, the registry of manager instances and the
+ * operations that send messages to the core, the container, other applets
+ * and the parent applet.
+ *
+ *   class MyApplet : public ProcessMessageManager {
+ *       ProcessMessageOutput onPing(const std::string& xml) { return "Success"; }
+ *   };
+ *   ProcessMessageManager::mFunctionMapper["Ping"] = {
+ *       static_cast<ProcessMessageManager::PayloadHandler::Method>(&MyApplet::onPing), nullptr};
+ *
+ * The applet defines GetMessageManager, which returns its one manager.
+ *
+ * [host thread] Nothing here is locked: the host never overlaps calls into
+ * the library. Handlers run inside the host's processMessage call and may
+ * send messages (re-entering the host) before they return.
+ */
+#ifndef VERDLES_FRAMEWORK_PROCESSMESSAGEMANAGER_H
+#define VERDLES_FRAMEWORK_PROCESSMESSAGEMANAGER_H
+
+#include <map>
+#include <string>
+
+#include "framework/ClassFunctionMapper.h"
+#include "framework/ExternalGatewayBase.h"
+#include "framework/MessageObject.h"
+#include "framework/PluginInterface.h"
+#include "framework/ProcessMessageOutput.h"
+#include "utils/VerdlesExport.h"
+
+class VERDLES_EXPORT ProcessMessageManager {
+public:
+    /* Handlers that take the payload text. */
+    using PayloadHandler =
+        PelixUtils::ClassFunctionMapper<ProcessMessageOutput, const std::string&, ProcessMessageManager>;
+    /* Handlers that take the whole message. */
+    using MessageHandler =
+        PelixUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageObject&, ProcessMessageManager>;
+
+    bool isHighDPI;
+    std::string appletID;
+    std::string appletVersion;
+    std::string appletInstanceID;  // also this manager's key in mInstances
+    std::string appletDIR;
+    ExternalGatewayBase gateway;
+    std::string parentAppletID;     // cached after the core first names the parent
+    std::string parentAppletVersion;
+
+    ProcessMessageManager();
+    ProcessMessageManager(const ProcessMessageManager&) = delete;
+    ProcessMessageManager& operator=(const ProcessMessageManager&) = delete;
+
+    // The order of the virtual operations below is part of the binary
+    // interface shared with applets built separately: do not reorder.
+    virtual ~ProcessMessageManager();
+    /* Keeps the host's callbacks, points the utility log at the host's log
+       callback and reads the identity from the <CommandLineArguments/>
+       document. True. */
+    virtual bool initialize(const char* commandLineArguments, InitializationStructure* init);
+    /* Destroys every registered instance and empties the registry. False. */
+    virtual bool finalize(const char* finalizeInfo);
+    /* Runs the handler registered for `message`: first mFunctionMapper
+       (with `xmlData`), then mFunctionMessageObjectMapper (with the
+       message). True when one ran (its reply is in `output`); otherwise a
+       warning is logged, `output` is left alone and the result is false. */
+    virtual bool processMessage(const std::string& message, const std::string& xmlData,
+                                ProcessMessageOutput& output, const MessageObject& messageObject);
+    virtual ExternalGatewayBase* getExternalGateway();
+    /* Fills empty source fields with this applet's identity (the caller's
+       object changes), sends through the gateway and returns the reply
+       (empty when none came). */
+    virtual std::string sendMessage(MessageObject& messageObject);
+    virtual std::string sendSyncMessageToCore(const std::string& message, const std::string& xmlData);
+    virtual std::string sendAsyncMessageToCore(const std::string& message, const std::string& xmlData);
+    virtual std::string sendSyncMessageToContainer(const std::string& message,
+                                                   const std::string& xmlData);
+    virtual std::string sendAsyncMessageToContainer(const std::string& message,
+                                                    const std::string& xmlData);
+    virtual std::string sendSyncMessageToApplet(const std::string& targetID,
+                                                const std::string& targetVersion,
+                                                const std::string& message,
+                                                const std::string& xmlData);
+    virtual std::string sendAsyncMessageToApplet(const std::string& targetID,
+                                                 const std::string& targetVersion,
+                                                 const std::string& message,
+                                                 const std::string& xmlData);
+    /* Sends a copy of the message addressed to the parent applet (targetID
+       and targetVersion replaced; targetType as the caller set it). The
+       parent is asked of the core ("GetAppletRelation") until it is known,
+       then cached for the manager's life. */
+    virtual std::string sendMessageToParent(const MessageObject& messageObject);
+    /* The same for a new message with targetType "Applet". */
+    virtual std::string sendMessageToParent(const std::string& message, const std::string& xmlData,
+                                            bool isAsync);
+    /* A new manager of the applet's class for the instance registry, or
+       null (the base has no factory). */
+    virtual ProcessMessageManager* createInstance();
+
+    /* The applet's resources: <appletDIR>/<name>UI.bundle/Contents/Resources
+       (name = the last component of appletDIR) when that exists, else
+       <appletDIR>/resource. Empty while appletDIR is unknown. */
+    std::string getResourceDir() const;
+
+    /* The manager registered under `instanceID`, or null. With `create`, a
+       missing one is made by GetMessageManager()'s createInstance and
+       registered under `instanceID` (a new GUID text when empty), which
+       becomes its appletInstanceID; null when there is no factory. */
+    static ProcessMessageManager* getInstance(const std::string& instanceID, bool create);
+    /* Destroys and unregisters; false when nothing is registered there. */
+    static bool removeInstance(const std::string& instanceID);
+    static bool removeInstance(ProcessMessageManager* manager);
+
+    /* Command name -> handler taking the payload. Shared by all managers. */
+    static std::map<std::string, PayloadHandler::ClassData> mFunctionMapper;
+    /* Command name -> handler taking the message. Entries with an object
+       bound are never dispatched. */
+    static std::map<std::string, MessageHandler::ClassData> mFunctionMessageObjectMapper;
+    /* Instance id -> manager; the registry owns the managers it holds. */
+    static std::map<std::string, ProcessMessageManager*> mInstances;
+
+private:
+    std::string sendNewMessage(const char* targetType, const std::string& targetID,
+                               const std::string& targetVersion, const std::string& message,
+                               const std::string& xmlData, bool isAsync);
+    void readIdentity(const char* commandLineArguments);
+    void askCoreForParent();
+};
+
+/* The applet's one manager. Declared here and called by the entry points;
+   defined by the applet (a function-local static of its manager class). */
+VERDLES_EXPORT ProcessMessageManager* GetMessageManager();
+
+#endif  // VERDLES_FRAMEWORK_PROCESSMESSAGEMANAGER_H

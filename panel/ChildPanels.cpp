@@ -1,0 +1,148 @@
+// The child panels of the panel processor: which applets the core names as
+// this panel's children, and every walk over them (load, init, forward,
+// unload), always in ascending key order.
+#include "panel/VerdlesBLMessageProcessor.h"
+
+#include "panel/internal/PanelIdentities.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+const char kRelationshipQuery[] =
+    "//applet_relationship_info/applet_relationship_element[relationship='PanelOf']";
+// The child always shown first, whatever order it declares.
+const char kFirstChildName[] = "BrindlePanel";
+const int kFirstChildKey = 1;
+
+/* The value made safe to stand between double quotes in an attribute. */
+std::string escapeAttributeValue(const std::string& value)
+{
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+/* <applet appletID="..." appletVersion="..."/>, for "LoadApplet" and
+   "UnloadApplet". The values come from the core's answer, so they are
+   escaped: a name cannot change the document's structure. */
+std::string appletDocument(const ChildPanel& child)
+{
+    return "<applet appletID=\"" + escapeAttributeValue(child.appletID) + "\" appletVersion=\"" +
+           escapeAttributeValue(child.version) + "\"/>";
+}
+
+std::string elementText(PelixUtils::XMLParser& element, const char* field)
+{
+    std::string text;
+    element.stringValueForXQuery(std::string("//applet_relationship_element/") + field, text);
+    return text;
+}
+
+/* One relationship element, or false when it names another parent. */
+bool readChildPanel(const std::string& elementXml, const std::string& parentAppletID,
+                    ChildPanel& child)
+{
+    PelixUtils::XMLParser element;
+    element.initWithXMLString(elementXml);
+    const std::string relativeName = elementText(element, "relative_name");
+    if (relativeName + "_" + elementText(element, "relative_type") != parentAppletID) {
+        return false;
+    }
+    child.name = elementText(element, "name");
+    child.type = elementText(element, "type");
+    child.version = elementText(element, "version");
+    child.appletID = child.name + "_" + child.type;
+    child.relativeName = relativeName;
+    child.relativeOrder = StringUtils::NativeStringToInt(elementText(element, "relative_order"));
+    return true;
+}
+
+}  // namespace
+
+void VerdlesBLMessageProcessor::getChildPanelDataFromCore()
+{
+    MessageObject request;
+    request.targetType = "Core";
+    request.targetID = "Core";
+    request.targetVersion = "1.0";
+    request.message = "GetAppletRelationshipInfo";
+    request.mainThread = true;
+    const std::string reply = sendMessage(request);
+
+    PelixUtils::XMLParser relationships;
+    relationships.initWithXMLString(reply);  // an unusable answer selects nothing
+    int count = 0;
+    void* elements = relationships.getNodeListForXQuery(kRelationshipQuery, &count);
+
+    childPanels.clear();
+    for (int index = 0; index < count; ++index) {
+        std::string elementXml;
+        if (!relationships.getXMLStringOfNode(
+                relationships.getNodeAtIndexFromNodeList(elements, index), elementXml)) {
+            continue;
+        }
+        ChildPanel child;
+        if (!readChildPanel(elementXml, appletID, child)) {
+            continue;
+        }
+        const int key = child.name == kFirstChildName ? kFirstChildKey : child.relativeOrder;
+        childPanels[key] = child;  // a later element with the same key wins
+    }
+}
+
+void VerdlesBLMessageProcessor::loadChildPanels()
+{
+    getChildPanelDataFromCore();
+    for (const auto& entry : childPanels) {
+        sendSyncMessageToCore("LoadApplet", appletDocument(entry.second));
+    }
+}
+
+void VerdlesBLMessageProcessor::unloadChildPanels()
+{
+    for (const auto& entry : childPanels) {
+        sendSyncMessageToCore("UnloadApplet", appletDocument(entry.second));
+    }
+}
+
+void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
+{
+    for (const auto& entry : childPanels) {
+        sendSyncMessageToApplet(entry.second.appletID, entry.second.version, "Init", initDocument);
+    }
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
+{
+    if (kLogMessageFnPtr != nullptr) {
+        kLogMessageFnPtr(20, kModuleName, PanelIdentities::kLogComponent, "", "",
+                         "Sending '%s' to child panels", message.message.c_str());
+    }
+    const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
+    bool canSelfUpdate = true;
+    MessageObject toChild(message);
+    for (const auto& entry : childPanels) {
+        toChild.targetID = entry.second.appletID;
+        toChild.targetVersion = entry.second.version;
+        toChild.targetType = "Applet";
+        const std::string reply = sendMessage(toChild);
+        if (isSelfUpdateQuestion && reply == "0") {
+            canSelfUpdate = false;
+        }
+    }
+    if (!isSelfUpdateQuestion) {
+        return "Success";
+    }
+    return std::string(canSelfUpdate ? "<response><canSelfUpdate>1</canSelfUpdate></response>"
+                                     : "<response><canSelfUpdate>0</canSelfUpdate></response>");
+}

@@ -1,0 +1,190 @@
+#include "panel/VerdlesBLMessageProcessor.h"
+
+#include "panel/internal/PanelIdentities.h"
+#include "utils/XMLParser.h"
+
+using namespace PanelIdentities;
+
+namespace {
+
+const char kSuccess[] = "Success";
+const char kInitError[] = "<error/>";
+
+// `line` is a fixed text without arguments; it goes in the format position
+// like every other log line of the panel.
+void logPanel(int level, const char* line)
+{
+    if (kLogMessageFnPtr != nullptr) {
+        kLogMessageFnPtr(level, kModuleName, kLogComponent, "", "", line);
+    }
+}
+
+/* `xml` with a child `name` = `text` appended to its root, serialised;
+   false when `xml` is not a document. */
+bool appendToRoot(const std::string& xml, const char* name, const std::string& text,
+                  std::string& out)
+{
+    PelixUtils::XMLParser document;
+    void* root = nullptr;
+    if (!document.initWithXMLString(xml) || !document.getRootNode(root)) {
+        return false;
+    }
+    document.addChildToNode(name, text, root);
+    return document.getXMLString(out);
+}
+
+template <typename Handler>
+ProcessMessageManager::MessageHandler::ClassData messageEntry(Handler handler)
+{
+    return {static_cast<ProcessMessageManager::MessageHandler::Method>(handler), nullptr};
+}
+
+}  // namespace
+
+ProcessMessageManager* GetMessageManager()
+{
+    return VerdlesBLMessageProcessor::GetInstance();
+}
+
+VerdlesBLMessageProcessor* VerdlesBLMessageProcessor::GetInstance()
+{
+    static VerdlesBLMessageProcessor processor;
+    return &processor;
+}
+
+VerdlesBLMessageProcessor::VerdlesBLMessageProcessor() : containerClient(nullptr) {}
+
+VerdlesBLMessageProcessor::~VerdlesBLMessageProcessor()
+{
+    delete containerClient;
+}
+
+bool VerdlesBLMessageProcessor::initialize(const char* commandLineArguments,
+                                           InitializationStructure* init)
+{
+    if (!ProcessMessageManager::initialize(commandLineArguments, init)) {
+        return false;
+    }
+    registerCommands();
+    replaceContainerClient();
+    initLocalization();
+    loadChildPanels();
+    return true;
+}
+
+void VerdlesBLMessageProcessor::registerCommands()
+{
+    using Self = VerdlesBLMessageProcessor;
+    auto& messageTable = mFunctionMessageObjectMapper;
+    messageTable["Init"] = messageEntry(&Self::Init);
+    messageTable["sylvexLaunched"] = messageEntry(&Self::SendMessageToUIAndChildPanels);
+    messageTable["sylvexTerminated"] = messageEntry(&Self::SendMessageToUIAndChildPanels);
+    messageTable["freezePanel"] = messageEntry(&Self::SendMessageToUIAndChildPanels);
+    messageTable["unFreezePanel"] = messageEntry(&Self::SendMessageToUIAndChildPanels);
+    messageTable["UpdateAccessToken"] = messageEntry(&Self::SendMessageToUIAndChildPanels);
+    messageTable["ShowingProxyDialog"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["proxyCredentialsUpdated"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["PeriodicRefresh"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["UserContextData"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["SignInComplete"] = messageEntry(&Self::SignInComplete);
+    messageTable["SigningOut"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["SignedOut"] = messageEntry(&Self::SignedOut);
+    messageTable["OnUIQuit"] = messageEntry(&Self::OnUIQuit);
+    messageTable["ShuttingDown"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["ShowingPreferences"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["canSelfUpdate"] = messageEntry(&Self::SendMessageToChildPanels);
+    messageTable["UpdateCloudList"] = messageEntry(&Self::SendMessageToChildPanels);
+    mFunctionMapper["ShowProxyDialog"] = {
+        static_cast<PayloadHandler::Method>(&Self::ShowProxyDialog), nullptr};
+}
+
+void VerdlesBLMessageProcessor::replaceContainerClient()
+{
+    ContainerClientInfo info;
+    info.sourceID = kPanelID;
+    info.sourceVersion = kPanelVersion;
+    info.sourceInstanceID = appletInstanceID;
+    info.targetID = kContainerID;
+    info.targetVersion = kContainerVersion;
+    ContainerClient* replacement = new ContainerClient(info, &gateway);
+    delete containerClient;
+    containerClient = replacement;
+}
+
+bool VerdlesBLMessageProcessor::finalize(const char* /*finalizeInfo*/)
+{
+    getChildPanelDataFromCore();
+    unloadChildPanels();
+    return true;
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::Init(const MessageObject& message)
+{
+    logPanel(30, "Init message received");
+    std::string childInitDocument;
+    if (!appendToRoot(message.xmlData, "sourceInstanceID", message.sourceInstanceID,
+                      childInitDocument)) {
+        return kInitError;
+    }
+    std::string userInterfaceDocument;
+    appendToRoot("<xmldata></xmldata>", "tabDisplayName", tabDisplayName, userInterfaceDocument);
+    logPanel(30, "Sending Init message to UI");
+    sendSyncMessageToApplet(kUserInterfaceID, kUserInterfaceVersion, "INIT", userInterfaceDocument);
+    initChildPanels(childInitDocument);
+    return kSuccess;
+}
+
+bool VerdlesBLMessageProcessor::sendMessageToUI(const MessageObject& message)
+{
+    MessageObject toUserInterface(message);
+    if (toUserInterface.xmlData.empty()) {
+        toUserInterface.xmlData = "<xmldata></xmldata>";
+    }
+    toUserInterface.targetID = kUserInterfaceID;
+    toUserInterface.targetVersion = kUserInterfaceVersion;
+    toUserInterface.targetType = "Applet";
+    sendMessage(toUserInterface);
+    return true;
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToUIAndChildPanels(
+    const MessageObject& message)
+{
+    sendMessageToUI(message);
+    return SendMessageToChildPanels(message);
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::SignInComplete(const MessageObject& message)
+{
+    return SendMessageToChildPanels(message);
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::SignedOut(const MessageObject& message)
+{
+    return SendMessageToChildPanels(message);
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::OnUIQuit(const MessageObject& message)
+{
+    return SendMessageToChildPanels(message);
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::ShowProxyDialog(const std::string& /*payload*/)
+{
+    if (containerClient != nullptr) {
+        containerClient->ShowProxyDialog();
+    }
+    return ProcessMessageOutput();
+}
+
+std::string VerdlesBLMessageProcessor::sendMessageToCore(MessageObject& message)
+{
+    message.targetType = "Core";
+    return sendMessage(message);
+}
+
+std::string VerdlesBLMessageProcessor::sendSyncMessageToZAV(const std::string& message,
+                                                           const std::string& xmlData)
+{
+    return sendSyncMessageToApplet(kZavID, kZavVersion, message, xmlData);
+}

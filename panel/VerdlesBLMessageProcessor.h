@@ -1,0 +1,97 @@
+/* VerdlesBLMessageProcessor.h — the panel's message processor: registers
+ * the panel's command table, creates its container client, fetches its
+ * localized title, loads, initialises and forwards events to its child
+ * panels and unloads them at finalisation.
+ *
+ *   ProcessMessageManager* manager = GetMessageManager();   // this class
+ *   manager->initialize(commandLineArguments, &init);       // table, client, title, children
+ *
+ * The library's one manager: a function-local static returned by
+ * GetMessageManager and GetInstance. [host thread] Everything runs inside
+ * the host's calls into the library; nothing is locked.
+ */
+#ifndef VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
+#define VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
+
+#include <map>
+#include <string>
+
+#include "container_client/ContainerClient.h"
+#include "framework/MessageObject.h"
+#include "framework/PluginInterface.h"
+#include "framework/ProcessMessageManager.h"
+#include "framework/ProcessMessageOutput.h"
+#include "panel/ChildPanel.h"
+#include "utils/VerdlesExport.h"
+
+class VERDLES_EXPORT VerdlesBLMessageProcessor : public ProcessMessageManager {
+public:
+    /* Key -> child, visited in ascending key order by every walk. */
+    std::map<int, ChildPanel> childPanels;
+    /* The localized panel title sent to the user interface with "Init". */
+    std::string tabDisplayName;
+    /* Owned; null until initialize. */
+    ContainerClient* containerClient;
+
+    VerdlesBLMessageProcessor();
+    VerdlesBLMessageProcessor(const VerdlesBLMessageProcessor&) = delete;
+    VerdlesBLMessageProcessor& operator=(const VerdlesBLMessageProcessor&) = delete;
+    ~VerdlesBLMessageProcessor() override;
+
+    /* The single processor (the one GetMessageManager returns). */
+    static VerdlesBLMessageProcessor* GetInstance();
+
+    /* Base initialisation (false stops here), then the command table, a
+       new container client, the title and the child panels. */
+    bool initialize(const char* commandLineArguments, InitializationStructure* init) override;
+    /* Asks the core to unload the child panels, as it names them now.
+       True. The argument is not used. */
+    bool finalize(const char* finalizeInfo) override;
+
+    // --- handlers ------------------------------------------------------------
+    /* "INIT" to the user interface with the title, "Init" to every child
+       with the payload plus the sender's sourceInstanceID. "Success", or
+       "<error/>" (nothing sent) when the payload is not XML. */
+    ProcessMessageOutput Init(const MessageObject& message);
+    ProcessMessageOutput SendMessageToUIAndChildPanels(const MessageObject& message);
+    /* Forwards to every child; "Success", or for "canSelfUpdate" an owned
+       <response> document ("0" when some child answered "0"). */
+    ProcessMessageOutput SendMessageToChildPanels(const MessageObject& message);
+    ProcessMessageOutput SignInComplete(const MessageObject& message);
+    ProcessMessageOutput SignedOut(const MessageObject& message);
+    ProcessMessageOutput OnUIQuit(const MessageObject& message);
+    /* Asks the container to show its proxy dialog; an empty reply. */
+    ProcessMessageOutput ShowProxyDialog(const std::string& payload);
+
+    // --- sending ---------------------------------------------------------------
+    /* A copy retargeted to the user interface (an empty payload becomes
+       "<xmldata></xmldata>"); the reply is ignored. True. */
+    bool sendMessageToUI(const MessageObject& message);
+    /* Sets targetType "Core" and sends. */
+    std::string sendMessageToCore(MessageObject& message);
+    std::string sendSyncMessageToZAV(const std::string& message, const std::string& xmlData);
+
+    // --- child panels ------------------------------------------------------------
+    /* Rebuilds childPanels from the core's "GetAppletRelationshipInfo"
+       answer (empty when none or unusable came). */
+    void getChildPanelDataFromCore();
+    /* Rebuilds the map and asks the core to load every child. */
+    void loadChildPanels();
+    /* Sends "Init" with `initDocument` to every child. */
+    void initChildPanels(const std::string& initDocument);
+
+    // --- localization --------------------------------------------------------------
+    /* tabDisplayName = the localized title. True. */
+    bool initLocalization();
+    /* The localization applet's text for `key`; "Undefined" when none came. */
+    std::string getLocalizedData(const std::string& key);
+    /* The locale the localization applet names, or "en_US". */
+    void getLocaleForApplet(std::string& locale);
+
+private:
+    void registerCommands();
+    void replaceContainerClient();
+    void unloadChildPanels();
+};
+
+#endif  // VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
