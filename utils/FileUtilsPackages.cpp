@@ -370,7 +370,10 @@ public:
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;
     bool ok() const { return address_ != nullptr; }
-    ImageBytes bytes() const { return ImageBytes(static_cast<const unsigned char*>(address_), size_); }
+    ImageBytes bytes() const
+    {
+        return ImageBytes(static_cast<const unsigned char*>(address_), size_);
+    }
 
 private:
     void* address_ = nullptr;

@@ -3,21 +3,16 @@
 
 #include "utils/FileUtils.h"
 
+#include "tests/utils/FileUtilsTestSupport.h"
 #include "utils/StringUtils.h"
-#include "utils/UtilsLog.h"
 #include "utils/platform/PlatformServices.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,37 +26,27 @@ using PelixUtils::FileUtils::MountDmgAtPath;
 using PelixUtils::FileUtils::UnmountDmgAtPath;
 using Lines = std::vector<std::pair<int, std::string>>;
 
-const char* const kMountNote = "NOTE Failed to mount the package dmg. checking if already mounted...";
+const char* const kMountNote =
+    "NOTE Failed to mount the package dmg. checking if already mounted...";
 const char* const kInfoFailed = "Error Failed to find the already mounted location ....";
 
-class RecordingLogger : public PelixUtils::UtilsLogger {
-public:
-    void logMessage(int level, const char*, const char* component, const char* format,
-                    ...) override
-    {
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        EXPECT_STREQ(component, "FileUtils");
-        lines.emplace_back(level, buffer);
-    }
+/* The lines the logger received, as (level, text); every one must come
+   from the file utilities. */
+Lines linesOf(const testsupport::RecordingLogger& logger)
+{
     Lines lines;
-};
+    for (const testsupport::LogLine& line : logger.lines) {
+        EXPECT_EQ(line.component, "FileUtils");
+        lines.emplace_back(line.level, line.text);
+    }
+    return lines;
+}
 
+/* Writes `content`, creating the missing parent directories. */
 void writeFile(const std::string& path, const std::string& content)
 {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    testsupport::writeFile(path, content);
 }
 
 std::string xmlPlist(const std::string& body)
@@ -93,21 +78,9 @@ std::string binaryDictWithString(const char* key, const char* value)
     return bytes;
 }
 
-class TempDirectoryTest : public ::testing::Test {
+class PackagesTest : public testsupport::TemporaryDirectoryTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/verdles-packages-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string dir_;
-    RecordingLogger logger_;
+    Lines lines() const { return linesOf(logger); }
 };
 
 // ---- Library images ---------------------------------------------------------
@@ -191,16 +164,16 @@ Image validImage()
     return buildImage(dictWithString("CFBundleVersion", "3.7.0.270"));
 }
 
-class DylibVersionTest : public TempDirectoryTest {
+class DylibVersionTest : public PackagesTest {
 protected:
     /* Writes the image and reads its version, starting from 1.1.1.1. */
     bool versionOf(const std::string& bytes, StringUtils::PackageVersion& version)
     {
         writeFile(path(), bytes);
         version = {1, 1, 1, 1};
-        return GetDynamicLibraryVersion(path(), version, &logger_);
+        return GetDynamicLibraryVersion(path(), version, &logger);
     }
-    std::string path() const { return dir_ + "/libsample.dylib"; }
+    std::string path() const { return root + "/libsample.dylib"; }
 };
 
 TEST_F(DylibVersionTest, ReadsVersionFromTheTextSegmentsInfoPlist)
@@ -211,7 +184,7 @@ TEST_F(DylibVersionTest, ReadsVersionFromTheTextSegmentsInfoPlist)
     EXPECT_EQ(version.minor, 7);
     EXPECT_EQ(version.revision, 0);
     EXPECT_EQ(version.build, 270);
-    EXPECT_EQ(logger_.lines,
+    EXPECT_EQ(lines(),
               (Lines{{30, "Version for the dylib " + path() + " successfully obtained"}}));
 }
 
@@ -274,12 +247,12 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        logger_.lines.clear();
+        logger.lines.clear();
         StringUtils::PackageVersion version;
         EXPECT_FALSE(versionOf(c.bytes, version));
         EXPECT_EQ(version.major, 1);
         EXPECT_EQ(version.build, 1);
-        EXPECT_EQ(logger_.lines,
+        EXPECT_EQ(lines(),
                   (Lines{{50, "Error Failed to get the dylib " + path() + "  version"}}));
     }
 }
@@ -287,18 +260,18 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
 TEST_F(DylibVersionTest, FilesThatCannotBeOpenedOrMappedLogTheirOwnLine)
 {
     StringUtils::PackageVersion version{1, 1, 1, 1};
-    const std::string missing = dir_ + "/missing.dylib";
-    EXPECT_FALSE(GetDynamicLibraryVersion(missing, version, &logger_));
-    EXPECT_EQ(logger_.lines,
-              (Lines{{50, "Error Failed open the dylib " + missing + " while getting its version"}}));
+    const std::string missing = root + "/missing.dylib";
+    EXPECT_FALSE(GetDynamicLibraryVersion(missing, version, &logger));
+    EXPECT_EQ(lines(),
+              (Lines{{50, "Error Failed open the dylib " + missing +
+                              " while getting its version"}}));
 
-    for (const std::string& unmappable : {dir_, [&] {
-             writeFile(dir_ + "/empty.dylib", "");
-             return dir_ + "/empty.dylib";
-         }()}) {
-        logger_.lines.clear();
-        EXPECT_FALSE(GetDynamicLibraryVersion(unmappable, version, &logger_));
-        EXPECT_EQ(logger_.lines,
+    // A directory opens but cannot be mapped; neither can an empty file.
+    writeFile(root + "/empty.dylib", "");
+    for (const std::string& unmappable : {root, root + "/empty.dylib"}) {
+        logger.lines.clear();
+        EXPECT_FALSE(GetDynamicLibraryVersion(unmappable, version, &logger));
+        EXPECT_EQ(lines(),
                   (Lines{{50, "Error Failed map the dylib " + unmappable +
                                   " while getting its version"}}));
     }
@@ -310,36 +283,29 @@ TEST_F(DylibVersionTest, FilesThatCannotBeOpenedOrMappedLogTheirOwnLine)
 /* Points the disk-image tool at a script that appends its arguments, one
    call per line, to "calls", prints "report" for "info" and exits with the
    status in "<verb>.status" (0 when there is none). */
-class DiskImageToolTest : public TempDirectoryTest {
+class DiskImageToolTest : public PackagesTest {
 protected:
     void SetUp() override
     {
-        TempDirectoryTest::SetUp();
-        savedTool_ = PelixUtils::Platform::CurrentSettings().hdiutilPath;
-        const std::string tool = dir_ + "/tool/hdiutil";
-        writeFile(tool,
-                  "#!/bin/sh\n"
-                  "dir=$(dirname \"$0\")\n"
-                  "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$dir/calls\"\n"
-                  "echo >> \"$dir/calls\"\n"
-                  "[ \"$1\" = info ] && cat \"$dir/report\"\n"
-                  "exit $(cat \"$dir/$1.status\" 2>/dev/null || echo 0)\n");
-        ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+        PackagesTest::SetUp();
+        const std::string tool = root + "/tool/hdiutil";
+        fs::create_directories(root + "/tool");
+        testsupport::writeScript(
+            tool,
+            "dir=$(dirname \"$0\")\n"
+            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$dir/calls\"\n"
+            "echo >> \"$dir/calls\"\n"
+            "[ \"$1\" = info ] && cat \"$dir/report\"\n"
+            "exit $(cat \"$dir/$1.status\" 2>/dev/null || echo 0)");
+        // The base fixture restores the default settings afterwards.
         PelixUtils::Platform::CurrentSettings().hdiutilPath = tool;
-    }
-    void TearDown() override
-    {
-        PelixUtils::Platform::CurrentSettings().hdiutilPath = savedTool_;
-        TempDirectoryTest::TearDown();
     }
     void setStatus(const std::string& verb, int status)
     {
-        writeFile(dir_ + "/tool/" + verb + ".status", std::to_string(status) + "\n");
+        writeFile(root + "/tool/" + verb + ".status", std::to_string(status) + "\n");
     }
-    void setReport(const std::string& report) { writeFile(dir_ + "/tool/report", report); }
-    std::string calls() const { return readFile(dir_ + "/tool/calls"); }
-
-    std::string savedTool_;
+    void setReport(const std::string& report) { writeFile(root + "/tool/report", report); }
+    std::string calls() const { return testsupport::readFile(root + "/tool/calls"); }
 };
 
 const char* const kAttachOptions =
@@ -380,47 +346,48 @@ TEST_F(DiskImageToolTest, AttachAtTheRequestedMountPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
-        std::remove((dir_ + "/tool/calls").c_str());
+        std::remove((root + "/tool/calls").c_str());
         std::string requested = c.requested;
         std::string mountPoint = "stale";
         bool mountedHere = false;
-        EXPECT_TRUE(MountDmgAtPath(c.image, requested, mountPoint, true, mountedHere, &logger_));
+        EXPECT_TRUE(MountDmgAtPath(c.image, requested, mountPoint, true, mountedHere, &logger));
         EXPECT_EQ(mountPoint, c.requested);
         EXPECT_EQ(requested, c.requested);
         EXPECT_TRUE(mountedHere);
         EXPECT_EQ(calls(), c.expectedCall);
-        EXPECT_TRUE(logger_.lines.empty());
+        EXPECT_TRUE(lines().empty());
     }
 }
 
 TEST_F(DiskImageToolTest, FailedAttachFindsTheExistingMountOfTheSameImage)
 {
     setStatus("attach", 1);
-    const std::string image = dir_ + "/images/Sample.dmg";
-    for (const std::string& written : {dir_ + "/images/./Sample.dmg", dir_ + "//images//Sample.dmg/"}) {
+    const std::string image = root + "/images/Sample.dmg";
+    for (const std::string& written :
+         {root + "/images/./Sample.dmg", root + "//images//Sample.dmg/"}) {
         SCOPED_TRACE(written);
-        std::remove((dir_ + "/tool/calls").c_str());
-        logger_.lines.clear();
+        std::remove((root + "/tool/calls").c_str());
+        logger.lines.clear();
         // Listed as written in one form, asked for in the other: both are standardised.
-        setReport(infoReport(imageEntry(dir_ + "/images/Other.dmg", entity("/Volumes/Other")) +
+        setReport(infoReport(imageEntry(root + "/images/Other.dmg", entity("/Volumes/Other")) +
                              imageEntry(written, entity("") + entity("/Volumes/Sample 1") +
                                                      entity("/Volumes/Second"))));
         std::string requested = "/Volumes/Sample";
         std::string mountPoint;
         bool mountedHere = true;
-        EXPECT_TRUE(MountDmgAtPath(image, requested, mountPoint, false, mountedHere, &logger_));
+        EXPECT_TRUE(MountDmgAtPath(image, requested, mountPoint, false, mountedHere, &logger));
         EXPECT_EQ(mountPoint, "/Volumes/Sample 1");
         EXPECT_FALSE(mountedHere);
         EXPECT_EQ(calls(), "[attach][" + image + "]" + kAttachOptions +
                                "[/Volumes/Sample]\n[info][-plist]\n");
-        EXPECT_EQ(logger_.lines, (Lines{{50, kMountNote}}));
+        EXPECT_EQ(lines(), (Lines{{50, kMountNote}}));
     }
 }
 
 TEST_F(DiskImageToolTest, FailedAttachWithoutAnExistingMountLeavesTheOutputEmpty)
 {
     setStatus("attach", 2);
-    const std::string image = dir_ + "/Sample.dmg";
+    const std::string image = root + "/Sample.dmg";
     struct Case {
         const char* name;
         std::string report;
@@ -429,10 +396,10 @@ TEST_F(DiskImageToolTest, FailedAttachWithoutAnExistingMountLeavesTheOutputEmpty
     };
     const std::vector<Case> cases = {
         {"report lacks the image",
-         infoReport(imageEntry(dir_ + "/Other.dmg", entity("/Volumes/Other"))), 0,
+         infoReport(imageEntry(root + "/Other.dmg", entity("/Volumes/Other"))), 0,
          {{50, kMountNote}}},
         {"matching image has no mount point",
-         infoReport(imageEntry(dir_ + "/Other.dmg", entity("/Volumes/Other")) +
+         infoReport(imageEntry(root + "/Other.dmg", entity("/Volumes/Other")) +
                     imageEntry(image, entity("") + entity(""))),
          0, {{50, kMountNote}}},
         {"images is not an array",
@@ -445,52 +412,52 @@ TEST_F(DiskImageToolTest, FailedAttachWithoutAnExistingMountLeavesTheOutputEmpty
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        logger_.lines.clear();
+        logger.lines.clear();
         setReport(c.report);
         setStatus("info", c.infoStatus);
         std::string requested = "/Volumes/Sample";
         std::string mountPoint = "stale";
         bool mountedHere = true;
-        EXPECT_FALSE(MountDmgAtPath(image, requested, mountPoint, false, mountedHere, &logger_));
+        EXPECT_FALSE(MountDmgAtPath(image, requested, mountPoint, false, mountedHere, &logger));
         EXPECT_EQ(mountPoint, "");
         EXPECT_TRUE(mountedHere);
-        EXPECT_EQ(logger_.lines, c.lines);
+        EXPECT_EQ(lines(), c.lines);
     }
 }
 
 TEST_F(DiskImageToolTest, MissingToolFailsBothRuns)
 {
-    PelixUtils::Platform::CurrentSettings().hdiutilPath = dir_ + "/no-such-tool";
+    PelixUtils::Platform::CurrentSettings().hdiutilPath = root + "/no-such-tool";
     std::string requested = "/Volumes/Sample";
     std::string mountPoint;
     bool mountedHere = false;
-    EXPECT_FALSE(MountDmgAtPath(dir_ + "/Sample.dmg", requested, mountPoint, false, mountedHere,
-                                &logger_));
-    EXPECT_FALSE(UnmountDmgAtPath("/Volumes/Sample", &logger_));
-    EXPECT_EQ(logger_.lines,
+    EXPECT_FALSE(MountDmgAtPath(root + "/Sample.dmg", requested, mountPoint, false, mountedHere,
+                                &logger));
+    EXPECT_FALSE(UnmountDmgAtPath("/Volumes/Sample", &logger));
+    EXPECT_EQ(lines(),
               (Lines{{50, kMountNote}, {50, kInfoFailed}, {50, "Error Failed to unmount"}}));
 }
 
 TEST_F(DiskImageToolTest, DetachReportsTheToolsVerdict)
 {
-    EXPECT_TRUE(UnmountDmgAtPath("/Volumes/Sample 1", &logger_));
-    EXPECT_TRUE(UnmountDmgAtPath("-mnt", &logger_));
-    EXPECT_TRUE(logger_.lines.empty());
+    EXPECT_TRUE(UnmountDmgAtPath("/Volumes/Sample 1", &logger));
+    EXPECT_TRUE(UnmountDmgAtPath("-mnt", &logger));
+    EXPECT_TRUE(lines().empty());
     setStatus("detach", 16);
-    EXPECT_FALSE(UnmountDmgAtPath("/Volumes/Sample 1", &logger_));
+    EXPECT_FALSE(UnmountDmgAtPath("/Volumes/Sample 1", &logger));
     EXPECT_EQ(calls(), "[detach][/Volumes/Sample 1][-quiet]\n[detach][./-mnt][-quiet]\n"
                        "[detach][/Volumes/Sample 1][-quiet]\n");
-    EXPECT_EQ(logger_.lines, (Lines{{50, "Error Failed to unmount"}}));
+    EXPECT_EQ(lines(), (Lines{{50, "Error Failed to unmount"}}));
 }
 
 // ---- Bundles ----------------------------------------------------------------
 
-class BundleTest : public TempDirectoryTest {
+class BundleTest : public PackagesTest {
 protected:
     std::string makeBundle(const std::string& name, const std::string& infoPlist,
                            const std::vector<std::string>& executables)
     {
-        const std::string bundle = dir_ + "/" + name;
+        const std::string bundle = root + "/" + name;
         writeFile(bundle + "/Contents/Info.plist", infoPlist);
         fs::create_directories(bundle + "/Contents/MacOS");
         for (const std::string& executable : executables) {
@@ -503,19 +470,20 @@ protected:
 TEST_F(BundleTest, FindsTheNamedExecutableInXmlAndBinaryInfoPlists)
 {
     const std::string xmlBundle =
-        makeBundle("Sample.app", dictWithString("CFBundleExecutable", "Sample"), {"Sample", "Helper"});
+        makeBundle("Sample.app", dictWithString("CFBundleExecutable", "Sample"),
+                   {"Sample", "Helper"});
     const std::string binaryBundle = makeBundle(
         "Binary.app", binaryDictWithString("CFBundleExecutable", "Helper"), {"Sample", "Helper"});
     std::string executable;
     ASSERT_TRUE(GetBundleExecutablePath(xmlBundle, executable));
     EXPECT_EQ(executable, xmlBundle + "/Contents/MacOS/Sample");
-    ASSERT_TRUE(GetBundleExecutablePath(dir_ + "/./Binary.app/", executable));
+    ASSERT_TRUE(GetBundleExecutablePath(root + "/./Binary.app/", executable));
     EXPECT_EQ(executable, binaryBundle + "/Contents/MacOS/Helper");
 }
 
 TEST_F(BundleTest, DirectoriesThatNameNoExecutableLeaveTheOutputAlone)
 {
-    writeFile(dir_ + "/outside", "#!/bin/sh\n");
+    writeFile(root + "/outside", "#!/bin/sh\n");
     struct Case {
         const char* name;
         std::string bundle;
@@ -529,10 +497,10 @@ TEST_F(BundleTest, DirectoriesThatNameNoExecutableLeaveTheOutputAlone)
          makeBundle("Escape.app", dictWithString("CFBundleExecutable", "../../../outside"), {})},
         {"Info.plist not a property list", makeBundle("Broken.app", "Sample", {"Sample"})},
         {"plain directory", [&] {
-             fs::create_directories(dir_ + "/Plain");
-             return dir_ + "/Plain";
+             fs::create_directories(root + "/Plain");
+             return root + "/Plain";
          }()},
-        {"missing directory", dir_ + "/Absent.app"},
+        {"missing directory", root + "/Absent.app"},
         {"empty path", ""},
     };
     for (const Case& c : cases) {
