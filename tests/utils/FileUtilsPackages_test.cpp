@@ -78,6 +78,38 @@ std::string binaryDictWithString(const char* key, const char* value)
     return bytes;
 }
 
+/* A binary property list of `depth` arrays, each holding the next, around
+   a final false. libplist parses such nesting recursively: 100000 levels
+   exhaust an 8 MB stack. */
+std::string nestedBinaryPlist(uint32_t depth)
+{
+    std::string bytes = "bplist00";
+    auto bigEndian = [&bytes](uint64_t value, int width) {
+        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
+            bytes += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    std::vector<uint64_t> offsets;
+    for (uint32_t i = 0; i < depth; ++i) {
+        offsets.push_back(bytes.size());
+        bytes += '\xA1';  // an array of one element
+        bigEndian(i + 1, 4);
+    }
+    offsets.push_back(bytes.size());
+    bytes += '\x08';  // false
+    const uint64_t table = bytes.size();
+    for (uint64_t offset : offsets) {
+        bigEndian(offset, 4);
+    }
+    bytes.append(6, '\0');
+    bytes += '\x04';  // offset size
+    bytes += '\x04';  // reference size
+    bigEndian(offsets.size(), 8);
+    bigEndian(0, 8);  // top object
+    bigEndian(table, 8);
+    return bytes;
+}
+
 class PackagesTest : public testsupport::TemporaryDirectoryTest {
 protected:
     Lines lines() const { return linesOf(logger); }
@@ -244,6 +276,7 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
          }()},
         {"section offset past the end", withWord(valid.infoRecord + 40, 0xFFFFFFF0)},
         {"section size past the end", withWord(valid.infoRecord + 36, 0xFFFFFFF0)},
+        {"property list too large to parse safely", buildImage(nestedBinaryPlist(100000)).bytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,6 +535,8 @@ TEST_F(BundleTest, DirectoriesThatNameNoExecutableLeaveTheOutputAlone)
          }()},
         {"missing directory", root + "/Absent.app"},
         {"empty path", ""},
+        {"Info.plist too large to parse safely",
+         makeBundle("Deep.app", nestedBinaryPlist(100000), {"Deep"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
