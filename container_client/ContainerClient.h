@@ -23,6 +23,17 @@
 #include "framework/ExternalGatewayBase.h"
 #include "utils/VerdlesExport.h"
 
+// The records carried by the record commands; callers include the ones they use.
+class ActionReceiverClientInfo;
+class AlertData;
+class AlertWithListData;
+class DockData;
+class HeaderBarData;
+class NotificationIconData;
+class PinData;
+class StatusBarData;
+class TrayNotificationData;
+
 class VERDLES_EXPORT ContainerClient {
 public:
     std::string sourceID;
@@ -92,6 +103,36 @@ public:
     /* False only for the reply "PII_ShowingNow". */
     bool showPII();
     bool ShowContainerWindow();
+
+    // --- record commands -------------------------------------------------
+    // Each sends one user-interface record as its toXmlString() text (an
+    // empty payload when the record cannot be written) and applies the
+    // true-rule. The commands whose record names an action receiver first
+    // overwrite it with this client's identity while fillActionReceiverInfo
+    // is true, so that the container sends the record's action back here;
+    // the caller's record keeps that change.
+    /* "ShowStatusBar"; fills the receiver. */
+    bool showStatusBar(StatusBarData& data);
+    /* "UpdateDock". */
+    bool updateDock(DockData& data);
+    /* "PinNavigationTab". */
+    bool pinNavigationTab(PinData& data);
+    /* "ShowHeaderBar". */
+    bool showHeaderBar(HeaderBarData& data);
+    /* "ChangeNotificationIcon". */
+    bool changeNotificationIcon(NotificationIconData& data);
+    /* "ShowAlert", sent synchronously; fills the receiver. */
+    bool showAlert(AlertData& data);
+    /* "ShowContinueOfflineBar", sent synchronously; fills the receiver. */
+    bool ShowContinueOfflineBar(AlertData& data);
+    /* "ShowAlertWithList"; fills the receiver. */
+    bool showAlertWithList(AlertWithListData& data);
+    /* "ShowTrayNotification"; fills the receiver while fillActionReceiverInfo
+       or `fillReceiver` is true. */
+    bool showTrayNotification(TrayNotificationData& data, bool fillReceiver);
+    /* Sets `info` to this client's source id, version and instance id. */
+    void fillClientInfo(ActionReceiverClientInfo& info);
+    // --- end of record commands ------------------------------------------
 
 private:
     /* Sends and applies the true-rule. */

@@ -44,6 +44,13 @@ public:
        on. Validate the record with IsValidMessageStruct first (a null text
        is read as empty). */
     explicit MessageObject(const MessageStruct& record);
+    /* Reads a <command/> document: each element present sets its field, a
+       missing one keeps the default. <xmlData> gives the markup of its
+       first child (comments aside), or that child's text when it is text.
+       The flags read "true" (isAsync, mainThread) and "false" (enableLog)
+       exactly; isMsgExternal is never read. Empty or unparsable text gives
+       a default object. */
+    explicit MessageObject(const std::string& commandDocument);
     /* Copies the ten texts and four flags; the copy has its own record. */
     MessageObject(const MessageObject& other);
     /* Assigns the ten texts and four flags; each keeps its own record. */
@@ -54,6 +61,12 @@ public:
        this object's texts, never null) and returns it. Valid until this
        object is changed or destroyed. */
     MessageStruct* convertToMessageStruct() const;
+
+    /* The <command/> document of this message (indented): the nine texts,
+       the four flags as "true"/"false", and the payload under <xmlData>,
+       nested as an element when it is XML and as escaped text otherwise.
+       "<undefined/>" when the document cannot be written. */
+    std::string ConvertToXMLString() const;
 
     /* False for null; otherwise whether the nine texts targetType..xmlData
        are all non-null. Does not look at structVersion, requestID or the

@@ -224,17 +224,6 @@ ProcessMessageManager* ProcessMessageManager::createInstance()
     return nullptr;
 }
 
-ProcessMessageManager* ProcessMessageManager::getInstance(const std::string& instanceID,
-                                                          bool /*create*/)
-{
-    const auto found = mInstances.find(instanceID);
-    if (found != mInstances.end()) {
-        return found->second;
-    }
-    // Creating instances on demand is not offered yet.
-    return nullptr;
-}
-
 bool ProcessMessageManager::removeInstance(const std::string& instanceID)
 {
     const auto found = mInstances.find(instanceID);

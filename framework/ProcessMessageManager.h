@@ -97,9 +97,15 @@ public:
        null (the base has no factory). */
     virtual ProcessMessageManager* createInstance();
 
-    /* The manager registered under `instanceID`, or null. Creating a
-       missing one (`create` true) is not offered yet: null, nothing is
-       registered. */
+    /* The applet's resources: <appletDIR>/<name>UI.bundle/Contents/Resources
+       (name = the last component of appletDIR) when that exists, else
+       <appletDIR>/resource. Empty while appletDIR is unknown. */
+    std::string getResourceDir() const;
+
+    /* The manager registered under `instanceID`, or null. With `create`, a
+       missing one is made by GetMessageManager()'s createInstance and
+       registered under `instanceID` (a new GUID text when empty), which
+       becomes its appletInstanceID; null when there is no factory. */
     static ProcessMessageManager* getInstance(const std::string& instanceID, bool create);
     /* Destroys and unregisters; false when nothing is registered there. */
     static bool removeInstance(const std::string& instanceID);

@@ -10,10 +10,12 @@ namespace {
 const char kSuccess[] = "Success";
 const char kInitError[] = "<error/>";
 
+// `line` is a fixed text without arguments; it goes in the format position
+// like every other log line of the panel.
 void logPanel(int level, const char* line)
 {
     if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(level, kModuleName, kLogComponent, "", "", "%s", line);
+        kLogMessageFnPtr(level, kModuleName, kLogComponent, "", "", line);
     }
 }
 

@@ -216,4 +216,46 @@ VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, unsigned lo
 }  // namespace FileUtils
 }  // namespace PelixUtils
 
+/* ---- Disk images, bundles and library versions ----
+ * The disk-image tool is the setting Platform::CurrentSettings().hdiutilPath
+ * (default "/usr/bin/hdiutil"); image paths and mount points reach it as
+ * single arguments, a relative one beginning with "-" as "./-...". Property
+ * lists are read in XML and binary form. These functions log with
+ * component "FileUtils". */
+#include "utils/StringUtils.h"
+
+namespace PelixUtils {
+namespace FileUtils {
+
+/* Attaches the image read-only at `requestedMountPoint`: on success
+   `mountPoint` = it and `mountedHere` = true. When the attach fails,
+   `mountPoint` is cleared and the tool's list of attached images is
+   searched for the image (both paths standardised); where it is attached
+   already, `mountPoint` = its first mount point and `mountedHere` = false.
+   True when `mountPoint` ends up non-empty. `requestedMountPoint` is not
+   changed; the flag has no effect. */
+VERDLES_EXPORT bool MountDmgAtPath(const std::string& imagePath, std::string& requestedMountPoint,
+                                   std::string& mountPoint, bool unusedFlag, bool& mountedHere,
+                                   void* logger = nullptr);
+
+/* Detaches the image mounted at `mountPoint`; true when the tool succeeded. */
+VERDLES_EXPORT bool UnmountDmgAtPath(const std::string& mountPoint, void* logger = nullptr);
+
+/* For a bundle (a directory whose Contents/Info.plist names its
+   CFBundleExecutable, a file in Contents/MacOS/): `executablePath` = the
+   executable's absolute path, true. Otherwise false, output untouched. */
+VERDLES_EXPORT bool GetBundleExecutablePath(const std::string& bundlePath,
+                                            std::string& executablePath);
+
+/* Reads CFBundleVersion from the property list in the "__info_plist"
+   section of the "__TEXT" segment of a 32-bit library image and parses it
+   into `version` (components absent from the text keep their values).
+   Other images (64-bit, multi-architecture, malformed) give false. */
+VERDLES_EXPORT bool GetDynamicLibraryVersion(const std::string& libraryPath,
+                                             StringUtils::PackageVersion& version,
+                                             void* logger = nullptr);
+
+}  // namespace FileUtils
+}  // namespace PelixUtils
+
 #endif  // VERDLES_UTILS_FILEUTILS_H

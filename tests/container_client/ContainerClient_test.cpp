@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "container_client/ContainerClient.h"
-#include "framework/ExternalGatewayBase.h"
-#include "framework/simhost/SimulatedHost.h"
+#include "ClientTestSupport.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -18,35 +16,8 @@ using Reply = SimulatedHost::Reply;
 
 const char kContainer[] = "<container/>";
 
-class ContainerClientTest : public ::testing::Test {
+class ContainerClientTest : public ClientTest::HostedClient {
 protected:
-    // The library's entry points are not needed: the client talks to the
-    // host through a gateway of its own.
-    SimulatedHost host{SimulatedHost::EntryPoints{}};
-    ExternalGatewayBase gateway;
-    std::unique_ptr<ContainerClient> client;
-
-    void SetUp() override
-    {
-        const InitializationStructure init = host.initializationStructure();
-        gateway.registerHost(&init);
-        ContainerClientInfo info;
-        info.sourceID = "Caller_BL";
-        info.sourceVersion = "2.5";
-        info.sourceInstanceID = "inst-9";
-        info.targetID = "Q4Container_BL";
-        info.targetVersion = "1.0";
-        client.reset(new ContainerClient(info, &gateway));
-    }
-
-    void TearDown() override
-    {
-        EXPECT_TRUE(host.faults().empty());
-        EXPECT_EQ(host.outstandingReplies(), 0u);
-    }
-
-    void reply(const Reply& answer) { host.route(SimulatedHost::kAny, SimulatedHost::kAny, SimulatedHost::kAny, answer); }
-
     /* The one message the last call sent. */
     const SimulatedHost::SentMessage& onlySent() const
     {

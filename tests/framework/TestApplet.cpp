@@ -97,6 +97,11 @@ bool TestApplet::initialize(const char* commandLineArguments, InitializationStru
     return ProcessMessageManager::initialize(commandLineArguments, init);
 }
 
+ProcessMessageManager* TestApplet::createInstance()
+{
+    return factory ? factory() : ProcessMessageManager::createInstance();
+}
+
 void FrameworkTest::SetUp()
 {
     host.reset(new SimulatedHost());
@@ -105,6 +110,7 @@ void FrameworkTest::SetUp()
     TestApplet::RegisterHandlers();
     TestApplet& applet = TheApplet();
     applet.throwOnInitialize = false;
+    applet.factory = nullptr;
     applet.appletID.clear();
     applet.appletVersion.clear();
     applet.appletInstanceID.clear();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
 
     bool throwOnInitialize = false;
     bool initialize(const char* commandLineArguments, InitializationStructure* init) override;
+
+    /* What createInstance returns; unset (no factory) by default. */
+    std::function<ProcessMessageManager*()> factory;
+    ProcessMessageManager* createInstance() override;
 };
 
 /* The applet GetMessageManager returns. */

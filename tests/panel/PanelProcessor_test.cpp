@@ -159,6 +159,7 @@ TEST_F(PanelProcessorTest, InitStartsUserInterfaceWithTitleAndChildrenWithSender
             EXPECT_EQ(line.level, 30);
             EXPECT_EQ(line.module, "VerdlesUI");
             EXPECT_EQ(line.component, "VERDLE_PANEL");
+            EXPECT_EQ(line.format, line.text) << "the fixed line stands in the format position";
         }
     }
 }

@@ -20,28 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "RecordingLogger.h"
+
 namespace testsupport {
-
-struct LogLine {
-    int level;
-    std::string component;
-    std::string text;
-};
-
-class RecordingLogger : public PelixUtils::UtilsLogger {
-public:
-    void logMessage(int level, const char*, const char* component, const char* format,
-                    ...) override
-    {
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        lines.push_back({level, component, buffer});
-    }
-    std::vector<LogLine> lines;
-};
 
 inline void writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644)
 {

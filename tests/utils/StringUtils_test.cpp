@@ -1,6 +1,8 @@
 #include "utils/StringUtils.h"
 #include "utils/UtilsLog.h"
 
+#include "RecordingLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,34 +22,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Line {
-    int level;
-    std::string component;
-    std::string text;
-};
-
-class RecordingLogger : public PelixUtils::UtilsLogger {
-public:
-    void logMessage(int level, const char*, const char* component, const char* format,
-                    ...) override
-    {
-        char buffer[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        lines.push_back({level, component, buffer});
-    }
-    std::vector<std::string> texts() const
-    {
-        std::vector<std::string> all;
-        for (const Line& line : lines) {
-            all.push_back(line.text);
-        }
-        return all;
-    }
-    std::vector<Line> lines;
-};
+using testsupport::LogLine;
+using testsupport::RecordingLogger;
 
 /* Every test gets a caller logger and a global one; lines must land in the
    one the function is meant to use. */
