@@ -94,6 +94,8 @@ TEST(HostToolValidate, EachFaultFailsItsCheckAndTheValidatorGoesOn)
         {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "host-replies-released-once", "host replies never released"},
         {VERDLES_TEST_PLUGIN_READ_RELEASED, "host-replies-released-once",
          "read the host's reply to .*GetAppletRelationshipInfo.* after releasing it"},
+        {VERDLES_TEST_PLUGIN_RELEASE_UNREAD, "host-replies-released-once",
+         "released the reply to .*GetAppletRelationshipInfo.* without reading it"},
 #if defined(VERDLES_SANITIZE)
         // Only the sanitizer's allocator tells whether a block was freed.
         {VERDLES_TEST_PLUGIN_KEEP_REPLIES, "heap-replies-release", "left the reply allocated"},

@@ -5,6 +5,7 @@
  *   CRASH           processMessage dereferences a null pointer
  *   NEVER_RELEASE   never releases the replies the host hands it
  *   READ_RELEASED   reads a host reply after releasing it
+ *   RELEASE_UNREAD  releases host replies without reading them
  *   KEEP_REPLIES    its release function frees nothing
  *   STDOUT          writes to standard output
  *   HANG            finalize never returns
@@ -70,8 +71,10 @@ static size_t sendToHost(const char* targetType, const char* targetID, const cha
     record.enableLog = true;
     reply = hostSend(&record, &release);
     if (reply != NULL) {
+#if !defined(VERDLES_TEST_FAULT_RELEASE_UNREAD)
         length = strlen(reply);
         lastReplyLength = length;
+#endif
 #if !defined(VERDLES_TEST_FAULT_NEVER_RELEASE)
         if (release != NULL) {
             release(reply);

@@ -147,10 +147,14 @@ std::string PayloadFormatter::maskLine(const std::string& line) const
                                      boost::regex::icase);
     static const boost::regex bare("(" + name + ")(\\s*[=:]\\s*)(?![\"'\\s])([^\\s,;&<>]+)",
                                    boost::regex::icase);
-    std::string masked = boost::regex_replace(line, element, "<$1$2>***</$1>");
-    masked = boost::regex_replace(masked, quoted, "$1$2\"***\"");
-    masked = boost::regex_replace(masked, bare, "$1$2***");
-    return masked;
+    try {
+        std::string masked = boost::regex_replace(line, element, "<$1$2>***</$1>");
+        masked = boost::regex_replace(masked, quoted, "$1$2\"***\"");
+        return boost::regex_replace(masked, bare, "$1$2***");
+    } catch (const std::exception&) {
+        // A line too tangled to take apart names a secret somewhere: hide it.
+        return kMask;
+    }
 }
 
 }  // namespace VerdlesHost

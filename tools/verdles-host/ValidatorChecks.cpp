@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -304,16 +305,21 @@ CheckVerdict checkUnknownCommand(const CheckContext& context)
 
 // --- host replies in guarded pages ---------------------------------------------------
 //
-// Each reply the host hands out lives in pages of its own; releasing it
-// makes them unreadable, so a read after the release faults at once and the
-// fault handler names the reply.
+// Each reply the host hands out lives in pages of its own that start
+// unreadable: the first read faults, the fault handler notes that the reply
+// was read and opens the pages for reading. Releasing the reply closes them
+// again, so a read after the release faults at once and the handler names
+// the reply; so does a write into it.
 
 struct GuardedReply {
     char* base = nullptr;
     std::size_t size = 0;
     int releases = 0;
+    int read = 0;  // set by the fault handler
     std::string command;
-    std::string verdict;  // written by the fault handler: prepared beforehand
+    // Written by the fault handler, so prepared beforehand.
+    std::string readAfterRelease;
+    std::string writtenInto;
 };
 
 struct GuardedHost {
@@ -336,6 +342,10 @@ bool guardedRelease(const void* text)
         if (reply.base == text) {
             if (++reply.releases == 2) {
                 guarded->problems.push_back("released the reply to " + quoted(reply.command) + " twice");
+            }
+            if (reply.read == 0 && reply.releases == 1) {
+                guarded->problems.push_back("released the reply to " + quoted(reply.command) +
+                                            " without reading it");
             }
             mprotect(reply.base, reply.size, PROT_NONE);
             return true;
@@ -368,28 +378,44 @@ const char* guardedSend(MessageStruct* record, ReleaseOutputFn* releaseOut)
         return nullptr;
     }
     std::memcpy(block, reply.text.c_str(), reply.text.size() + 1);
+    mprotect(block, size, PROT_NONE);
     GuardedReply kept;
     kept.base = static_cast<char*>(block);
     kept.size = size;
     kept.command = message.message;
-    kept.verdict = "Fread the host's reply to " + quoted(message.message) + " after releasing it";
-    guarded->replies.push_back(kept);
+    kept.readAfterRelease = "Fread the host's reply to " + quoted(message.message) + " after releasing it";
+    kept.writtenInto = "Fwrote into the host's reply to " + quoted(message.message);
+    guarded->replies.push_back(std::move(kept));
     *releaseOut = &guardedRelease;
-    return kept.base;
+    return static_cast<const char*>(block);
 }
 
 void guardedLog(int, const char*, const char*, const char*, const char*, const char*, ...) {}
+
+[[noreturn]] void faultVerdict(const std::string& verdict)
+{
+    ssize_t ignored = write(guarded->resultPipe, verdict.data(), verdict.size());
+    (void)ignored;
+    _exit(0);
+}
 
 void onFault(int, siginfo_t* info, void*)
 {
     const char* address = static_cast<const char*>(info->si_addr);
     if (guarded != nullptr) {
-        for (const GuardedReply& reply : guarded->replies) {
-            if (reply.releases > 0 && address >= reply.base && address < reply.base + reply.size) {
-                ssize_t ignored = write(guarded->resultPipe, reply.verdict.data(), reply.verdict.size());
-                (void)ignored;
-                _exit(0);
+        for (GuardedReply& reply : guarded->replies) {
+            if (address < reply.base || address >= reply.base + reply.size) {
+                continue;
             }
+            if (reply.releases > 0) {
+                faultVerdict(reply.readAfterRelease);
+            }
+            if (reply.read != 0) {
+                faultVerdict(reply.writtenInto);  // readable already: the fault was a write
+            }
+            reply.read = 1;
+            mprotect(reply.base, reply.size, PROT_READ);
+            return;  // the read runs again and succeeds
         }
     }
     signal(SIGSEGV, SIG_DFL);  // any other fault: die of it as usual
@@ -448,12 +474,17 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
     guarded = nullptr;
     if (!host.problems.empty()) {
         std::string why;
-        for (const std::string& problem : host.problems) {
-            why += (why.empty() ? "" : "; ") + problem;
+        const std::size_t shown = std::min<std::size_t>(host.problems.size(), 3);
+        for (std::size_t index = 0; index < shown; ++index) {
+            why += (index == 0 ? "" : "; ") + host.problems[index];
+        }
+        if (host.problems.size() > shown) {
+            why += "; and " + std::to_string(host.problems.size() - shown) + " more";
         }
         return fail(why);
     }
-    return pass(std::to_string(host.replies.size()) + " host replies, each released once, none read afterwards");
+    return pass(std::to_string(host.replies.size()) +
+                " host replies, each read, then released once, none touched afterwards");
 }
 
 std::string capturedStart(int fd, off_t size)
