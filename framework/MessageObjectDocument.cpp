@@ -11,21 +11,22 @@ namespace {
 const char kUndefinedDocument[] = "<undefined/>";
 
 struct TextField {
-    const char* element;
+    const char* element;  // written under <command>
+    const char* query;    // read back with
     std::string MessageObject::*field;
 };
 
 // Document order of the text elements; reading and writing share it.
 const TextField kTextFields[] = {
-    {"requestID", &MessageObject::requestID},
-    {"targetType", &MessageObject::targetType},
-    {"targetID", &MessageObject::targetID},
-    {"targetVersion", &MessageObject::targetVersion},
-    {"targetInstanceID", &MessageObject::targetInstanceID},
-    {"sourceID", &MessageObject::sourceID},
-    {"sourceVersion", &MessageObject::sourceVersion},
-    {"sourceInstanceID", &MessageObject::sourceInstanceID},
-    {"message", &MessageObject::message},
+    {"requestID", "//command/requestID", &MessageObject::requestID},
+    {"targetType", "//command/targetType", &MessageObject::targetType},
+    {"targetID", "//command/targetID", &MessageObject::targetID},
+    {"targetVersion", "//command/targetVersion", &MessageObject::targetVersion},
+    {"targetInstanceID", "//command/targetInstanceID", &MessageObject::targetInstanceID},
+    {"sourceID", "//command/sourceID", &MessageObject::sourceID},
+    {"sourceVersion", "//command/sourceVersion", &MessageObject::sourceVersion},
+    {"sourceInstanceID", "//command/sourceInstanceID", &MessageObject::sourceInstanceID},
+    {"message", "//command/message", &MessageObject::message},
 };
 
 // Back to the defaults of a new message without allocating: used when
@@ -48,15 +49,10 @@ const char* flagText(bool flag)
     return flag ? "true" : "false";
 }
 
-std::string commandPath(const char* element)
-{
-    return std::string("//command/") + element;
-}
-
-std::string flagValue(PelixUtils::XMLParser& document, const char* element)
+std::string flagValue(PelixUtils::XMLParser& document, const char* query)
 {
     std::string text;
-    document.stringValueForXQuery(commandPath(element), text);
+    document.stringValueForXQuery(query, text);
     return text;
 }
 
@@ -66,7 +62,7 @@ std::string flagValue(PelixUtils::XMLParser& document, const char* element)
 // the escaped form). An empty <xmlData> is an empty payload.
 void readPayload(PelixUtils::XMLParser& document, std::string& payload)
 {
-    void* holder = document.getNodeForXQuery(commandPath("xmlData"));
+    void* holder = document.getNodeForXQuery("//command/xmlData");
     if (holder == nullptr) {
         return;
     }
@@ -129,12 +125,12 @@ MessageObject::MessageObject(const std::string& commandDocument) : MessageObject
             return;
         }
         for (const TextField& text : kTextFields) {
-            document.stringValueForXQuery(commandPath(text.element), this->*text.field);
+            document.stringValueForXQuery(text.query, this->*text.field);
         }
         readPayload(document, xmlData);
-        isAsync = flagValue(document, "isAsync") == "true";
-        enableLog = flagValue(document, "enableLog") != "false";
-        mainThread = flagValue(document, "mainThread") == "true";
+        isAsync = flagValue(document, "//command/isAsync") == "true";
+        enableLog = flagValue(document, "//command/enableLog") != "false";
+        mainThread = flagValue(document, "//command/mainThread") == "true";
     } catch (const std::exception&) {
         resetToDefaults(*this);  // out of memory half-way: nothing half-read
     }

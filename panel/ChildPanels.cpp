@@ -41,10 +41,10 @@ std::string appletDocument(const ChildPanel& child)
            escapeAttributeValue(child.version) + "\"/>";
 }
 
-std::string elementText(PelixUtils::XMLParser& element, const char* field)
+std::string elementText(PelixUtils::XMLParser& element, const char* query)
 {
     std::string text;
-    element.stringValueForXQuery(std::string("//applet_relationship_element/") + field, text);
+    element.stringValueForXQuery(query, text);
     return text;
 }
 
@@ -54,16 +54,18 @@ bool readChildPanel(const std::string& elementXml, const std::string& parentAppl
 {
     PelixUtils::XMLParser element;
     element.initWithXMLString(elementXml);
-    const std::string relativeName = elementText(element, "relative_name");
-    if (relativeName + "_" + elementText(element, "relative_type") != parentAppletID) {
+    const std::string relativeName = elementText(element, "//applet_relationship_element/relative_name");
+    const std::string relativeType = elementText(element, "//applet_relationship_element/relative_type");
+    if (relativeName + "_" + relativeType != parentAppletID) {
         return false;
     }
-    child.name = elementText(element, "name");
-    child.type = elementText(element, "type");
-    child.version = elementText(element, "version");
+    child.name = elementText(element, "//applet_relationship_element/name");
+    child.type = elementText(element, "//applet_relationship_element/type");
+    child.version = elementText(element, "//applet_relationship_element/version");
     child.appletID = child.name + "_" + child.type;
     child.relativeName = relativeName;
-    child.relativeOrder = StringUtils::NativeStringToInt(elementText(element, "relative_order"));
+    child.relativeOrder =
+        StringUtils::NativeStringToInt(elementText(element, "//applet_relationship_element/relative_order"));
     return true;
 }
 
