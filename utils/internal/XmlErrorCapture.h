@@ -34,7 +34,6 @@ private:
     xmlGenericErrorFunc previousGeneric;
     void* previousGenericContext;
     std::string first;
-    bool generic_pending = false;
 };
 
 }  // namespace PelixUtils::internal
