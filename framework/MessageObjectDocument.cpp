@@ -80,23 +80,17 @@ void readPayload(PelixUtils::XMLParser& document, std::string& payload)
     }
 }
 
-bool addTextElement(PelixUtils::XMLParser& document, const char* element, const std::string& text,
-                    void* parent)
-{
-    return document.addChildToNode(element, text, parent);
-}
-
 // <xmlData> under `parent`: the payload's root element moved in when the
 // payload is XML, else the payload as text.
 bool addPayload(PelixUtils::XMLParser& document, const std::string& payload, void* parent)
 {
     if (payload.empty()) {
-        return addTextElement(document, "xmlData", payload, parent);
+        return document.addChildToNode("xmlData", payload, parent);
     }
     PelixUtils::XMLParser payloadDocument;
     void* payloadRoot = nullptr;
     if (!payloadDocument.initWithXMLString(payload) || !payloadDocument.getRootNode(payloadRoot)) {
-        return addTextElement(document, "xmlData", payload, parent);
+        return document.addChildToNode("xmlData", payload, parent);
     }
     void* holder = nullptr;
     return document.addChildToNode("xmlData", std::string(), parent, holder) &&
@@ -146,12 +140,12 @@ std::string MessageObject::ConvertToXMLString() const
         }
         bool built = true;
         for (const TextField& text : kTextFields) {
-            built = addTextElement(document, text.element, this->*text.field, root) && built;
+            built = document.addChildToNode(text.element, this->*text.field, root) && built;
         }
-        built = addTextElement(document, "isAsync", flagText(isAsync), root) && built;
-        built = addTextElement(document, "enableLog", flagText(enableLog), root) && built;
-        built = addTextElement(document, "mainThread", flagText(mainThread), root) && built;
-        built = addTextElement(document, "isMsgExternal", flagText(isMsgExternal), root) && built;
+        built = document.addChildToNode("isAsync", flagText(isAsync), root) && built;
+        built = document.addChildToNode("enableLog", flagText(enableLog), root) && built;
+        built = document.addChildToNode("mainThread", flagText(mainThread), root) && built;
+        built = document.addChildToNode("isMsgExternal", flagText(isMsgExternal), root) && built;
         built = addPayload(document, xmlData, root) && built;
         std::string written;
         if (!built || !document.getXMLString(written) || !isWellFormed(written)) {

@@ -79,10 +79,8 @@ bool ProcessMessageManager::finalize(const char* /*finalizeInfo*/)
     // itself finds nothing to remove instead of invalidating this loop.
     std::map<std::string, ProcessMessageManager*> instances = std::move(mInstances);
     mInstances.clear();
-    for (auto& entry : instances) {
-        ProcessMessageManager* manager = entry.second;
-        entry.second = nullptr;
-        delete manager;
+    for (const auto& entry : instances) {
+        delete entry.second;
     }
     return false;
 }
@@ -96,18 +94,14 @@ bool ProcessMessageManager::processMessage(const std::string& message, const std
         // Copy the entry: a handler may change the table while it runs.
         const PayloadHandler::ClassData handler = payloadEntry->second;
         ProcessMessageManager* target = handler.object != nullptr ? handler.object : this;
-        const ProcessMessageOutput result = (target->*handler.method)(xmlData);
-        output.outputText = result.outputText;
-        output.staticOutput = result.staticOutput;
+        output = (target->*handler.method)(xmlData);
         return true;
     }
     const auto messageEntry = mFunctionMessageObjectMapper.find(message);
     if (messageEntry != mFunctionMessageObjectMapper.end() && messageEntry->second.object == nullptr &&
         messageEntry->second.method != nullptr) {
         const MessageHandler::Method method = messageEntry->second.method;
-        const ProcessMessageOutput result = (this->*method)(messageObject);
-        output.outputText = result.outputText;
-        output.staticOutput = result.staticOutput;
+        output = (this->*method)(messageObject);
         return true;
     }
     warnNoHandler(message);
