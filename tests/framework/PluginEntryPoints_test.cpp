@@ -38,7 +38,12 @@ TEST_F(EntryPointsTest, InitializeAndFinalizeLogTheirArguments)
     EXPECT_EQ(first.context2, "");
     EXPECT_EQ(first.format, "Initialize called: %s");
     EXPECT_EQ(first.text, "Initialize called: <CommandLineArguments/>");
-    EXPECT_EQ(lines[1].text, "Finalize called: shutting down");
+    const SimulatedHost::LogLine& second = lines[1];
+    EXPECT_EQ(second.level, 30);
+    EXPECT_EQ(second.module, "VerdlesUI");
+    EXPECT_EQ(second.component, "");
+    EXPECT_EQ(second.format, "Finalize called: %s");
+    EXPECT_EQ(second.text, "Finalize called: shutting down");
 }
 
 TEST_F(EntryPointsTest, RepliesAreStaticOrHeapWithTheLibrarysRelease)

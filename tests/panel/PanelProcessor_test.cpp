@@ -204,6 +204,14 @@ TEST_F(PanelProcessorTest, ForwardedEventKeepsItsFieldsAndGivesTheUIAPayload)
         EXPECT_FALSE(sent->enableLog);
     }
     EXPECT_TRUE(host->logged("Sending 'freezePanel' to child panels"));
+    for (const auto& line : host->logLines()) {
+        if (line.text == "Sending 'freezePanel' to child panels") {
+            EXPECT_EQ(line.level, 20);
+            EXPECT_EQ(line.module, "VerdlesUI");
+            EXPECT_EQ(line.component, "VERDLE_PANEL");
+            EXPECT_EQ(line.format, "Sending '%s' to child panels");
+        }
+    }
 }
 
 TEST_F(PanelProcessorTest, ForwardedEventWithoutSourceIsSentAsThePanel)
