@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
-#include "utils/XMLParser.h"
+#include "tests/container_client/RecordTestSupport.h"
 
 namespace {
 
@@ -26,27 +26,7 @@ protected:
     }
 };
 
-/* The children of the node `path` selects, as "name=text", in document
-   order; one "<no ...>" entry when the text is not XML or selects nothing. */
-std::vector<std::string> childrenOf(const std::string& xml, const std::string& path)
-{
-    PelixUtils::XMLParser document;
-    void* node = nullptr;
-    if (!document.initWithXMLString(xml) || (node = document.getNodeForXQuery(path)) == nullptr) {
-        return {"<no " + path + ">"};
-    }
-    std::vector<std::string> children;
-    int count = 0;
-    void* list = document.getChildrenNodeList(node, &count);
-    for (int i = 0; i < count; ++i) {
-        std::string name;
-        document.getNodeTag(document.getNodeAtIndexFromNodeList(list, i), name);
-        std::string text;
-        document.getNodeValueAtIndexFromNodeList(list, i, text);
-        children.push_back(name + "=" + text);
-    }
-    return children;
-}
+using RecordTest::childrenOf;
 
 enum class Rule { TrueRule, Other };
 

@@ -34,11 +34,11 @@ TEST_F(LocalizationTest, TitleRequestNamesThePanelTheDictionaryAndTheKey)
     ASSERT_EQ(requests.size(), 1u);
     ExpectLocalizationRequest(requests[0], "LocalizeData");
     // The command-line arguments say version 3.0; the request always names 1.0.
-    EXPECT_EQ(ChildrenOf(requests[0].xmlData, "/localize"),
+    EXPECT_EQ(childrenOf(requests[0].xmlData, "/localize"),
               (std::vector<std::string>{"appletID=VerdlesPanel_BL", "appletVersion=1.0",
                                         "path=/apps/Panel/resource/Dictionary",
                                         "localizeData=$$$/QLMC/VerdlePanel/Title=Verdles"}));
-    EXPECT_EQ(ChildrenOf(requests[0].xmlData, "/localize/localizeData"),
+    EXPECT_EQ(childrenOf(requests[0].xmlData, "/localize/localizeData"),
               (std::vector<std::string>{"data=$$$/QLMC/VerdlePanel/Title=Verdles"}));
     EXPECT_EQ(Panel().tabDisplayName, "Verdles Title");
 }
@@ -80,7 +80,7 @@ TEST_F(LocalizationTest, LocaleRequestUsesTheParentDictionary)
     EXPECT_EQ(locale, "fr_FR");
     ASSERT_EQ(host->sent().size(), 1u);
     ExpectLocalizationRequest(host->sent()[0], "GetLocaleForApplet");
-    EXPECT_EQ(ChildrenOf(host->sent()[0].xmlData, "/localize"),
+    EXPECT_EQ(childrenOf(host->sent()[0].xmlData, "/localize"),
               (std::vector<std::string>{"appletID=VerdlesPanel_BL", "appletVersion=1.0",
                                         "path=/apps/resource/Dictionary"}));
 }

@@ -141,12 +141,12 @@ TEST_F(PanelProcessorTest, InitStartsUserInterfaceWithTitleAndChildrenWithSender
     EXPECT_EQ(ui[0].targetType, "Applet");
     EXPECT_EQ(ui[0].targetVersion, "1.0");
     EXPECT_FALSE(ui[0].isAsync);
-    EXPECT_EQ(ChildrenOf(ui[0].xmlData, "/xmldata"),
+    EXPECT_EQ(childrenOf(ui[0].xmlData, "/xmldata"),
               (std::vector<std::string>{"tabDisplayName=Verdles Title"}));
 
     const std::vector<Sent> children = host->sentWithCommand("Init");
     ASSERT_EQ(children.size(), 1u);
-    EXPECT_EQ(ChildrenOf(children[0].xmlData, "/init"), (std::vector<std::string>{"sourceInstanceID=7"}));
+    EXPECT_EQ(childrenOf(children[0].xmlData, "/init"), (std::vector<std::string>{"sourceInstanceID=7"}));
     // The child hears from the panel itself.
     EXPECT_EQ(children[0].sourceID, "VerdlesPanel_BL");
     EXPECT_EQ(children[0].sourceVersion, "3.0");
@@ -168,7 +168,7 @@ TEST_F(PanelProcessorTest, InitKeepsThePayloadAndAppendsTheSender)
 {
     Start({Element("Alpha", "1")});
     host->processMessage(Incoming("Init", "<init><user>u</user></init>"));
-    EXPECT_EQ(ChildrenOf(host->sentWithCommand("Init").at(0).xmlData, "/init"),
+    EXPECT_EQ(childrenOf(host->sentWithCommand("Init").at(0).xmlData, "/init"),
               (std::vector<std::string>{"user=u", "sourceInstanceID=7"}));
 }
 

@@ -14,7 +14,7 @@
 
 #include "framework/simhost/SimulatedHost.h"
 #include "panel/VerdlesBLMessageProcessor.h"
-#include "utils/XMLParser.h"
+#include "tests/container_client/RecordTestSupport.h"
 
 namespace PanelTestSupport {
 
@@ -50,26 +50,7 @@ inline std::string Relationships(const std::vector<std::string>& elements)
     return xml + "</applet_relationship_info>";
 }
 
-/* The children of the node `path` selects, as "name=text", in document order. */
-inline std::vector<std::string> ChildrenOf(const std::string& xml, const std::string& path)
-{
-    PelixUtils::XMLParser document;
-    void* node = nullptr;
-    if (!document.initWithXMLString(xml) || (node = document.getNodeForXQuery(path)) == nullptr) {
-        return {"<no " + path + ">"};
-    }
-    std::vector<std::string> children;
-    int count = 0;
-    void* list = document.getChildrenNodeList(node, &count);
-    for (int i = 0; i < count; ++i) {
-        std::string name;
-        document.getNodeTag(document.getNodeAtIndexFromNodeList(list, i), name);
-        std::string text;
-        document.getNodeValueAtIndexFromNodeList(list, i, text);
-        children.push_back(name + "=" + text);
-    }
-    return children;
-}
+using RecordTest::childrenOf;
 
 class PanelTest : public ::testing::Test {
 protected:
