@@ -32,6 +32,29 @@ std::string argumentOf(const std::string& arguments, const std::string& name)
     return element != nullptr ? element->text : std::string();
 }
 
+/* The record the host hands to processMessage, kept in the form of the
+   plug-in's own sends so that every output shows both alike. */
+SimulatedHost::SentMessage recordOf(const MessageObject& message, int32_t structVersion)
+{
+    SimulatedHost::SentMessage record;
+    record.structVersion = structVersion;
+    record.targetType = message.targetType;
+    record.targetID = message.targetID;
+    record.targetVersion = message.targetVersion;
+    record.targetInstanceID = message.targetInstanceID;
+    record.sourceID = message.sourceID;
+    record.sourceVersion = message.sourceVersion;
+    record.sourceInstanceID = message.sourceInstanceID;
+    record.message = message.message;
+    record.xmlData = message.xmlData;
+    record.requestID = message.requestID;
+    record.isAsync = message.isAsync;
+    record.enableLog = message.enableLog;
+    record.mainThread = message.mainThread;
+    record.isMsgExternal = message.isMsgExternal;
+    return record;
+}
+
 /* Runs the steps and turns the simulated host's observations into events. */
 class Session {
 public:
@@ -100,13 +123,7 @@ private:
             const SimulatedHost::PluginReply reply = host.processRecord(plain.get());
             call.function = "processMessage";
             call.command = message.message;
-            call.structVersion = step.structVersion;
-            call.callFields = {{"targetType", message.targetType}, {"targetID", message.targetID},
-                               {"targetVersion", message.targetVersion},
-                               {"targetInstanceID", message.targetInstanceID},
-                               {"sourceID", message.sourceID}, {"sourceVersion", message.sourceVersion},
-                               {"sourceInstanceID", message.sourceInstanceID},
-                               {"requestID", message.requestID}};
+            call.record = recordOf(message, step.structVersion);
             call.replyNull = reply.isNull;
             call.rawReply = reply.text;
             call.reply = formatter.format(reply.text);

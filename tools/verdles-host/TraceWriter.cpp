@@ -118,22 +118,15 @@ void TraceWriter::writeMessage(const TraceEvent& event)
 
 void TraceWriter::writeDetails(const TraceEvent& event, const std::string& indent)
 {
-    std::ostringstream fields;
-    if (event.kind == TraceEvent::Kind::Send) {
+    if (event.kind == TraceEvent::Kind::Send || event.function == "processMessage") {
         const SimulatedHost::SentMessage& r = event.record;
+        std::ostringstream fields;
         fields << "record: structVersion=" << r.structVersion << " targetType=" << r.targetType
                << " targetID=" << r.targetID << " targetVersion=" << r.targetVersion
                << " targetInstanceID=" << r.targetInstanceID << " sourceID=" << r.sourceID
                << " sourceVersion=" << r.sourceVersion << " sourceInstanceID=" << r.sourceInstanceID
                << " requestID=" << r.requestID << " isAsync=" << r.isAsync << " enableLog=" << r.enableLog
                << " mainThread=" << r.mainThread << " isMsgExternal=" << r.isMsgExternal;
-    } else if (event.function == "processMessage") {
-        fields << "record: structVersion=" << event.structVersion;
-        for (const auto& field : event.callFields) {
-            fields << " " << field.first << "=" << field.second;
-        }
-    }
-    if (!fields.str().empty()) {
         out << paint(kDim, indent + fields.str()) << "\n";
     }
     out << indent << "payload:" << (event.payload.pretty.empty() ? " \"\"" : "") << "\n"
