@@ -1,12 +1,12 @@
 #include "SessionRunner.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Expectations.h"
 #include "Services.h"
-#include "XmlTree.h"
 
 namespace VerdlesHost {
 
@@ -19,17 +19,6 @@ std::string fieldOr(const Step& step, const std::string& name, const std::string
 {
     const auto found = step.fields.find(name);
     return found != step.fields.end() ? found->second : fallback;
-}
-
-std::string argumentOf(const std::string& arguments, const std::string& name)
-{
-    XmlElement root;
-    std::string error;
-    if (!ParseXmlTree(arguments, root, error)) {
-        return std::string();
-    }
-    const XmlElement* element = root.child(name);
-    return element != nullptr ? element->text : std::string();
 }
 
 /* The record the host hands to processMessage, kept in the form of the
@@ -246,33 +235,25 @@ private:
         record.expectations = EvaluateExpectations(scenario.expectations, record, formatter);
     }
 
-    /* The fixed lifelines always; the others only when a message reached them. */
+    /* The fixed lifelines always; preferences and the scenario's further
+       applets only when a message reached them; then, in the order they
+       were reached, the targets nobody declared. */
     void keepLifelines(const std::set<std::string>& used)
     {
-        const std::set<std::string> optional = {Services::kPreferences};
+        std::set<std::string> optional = {Services::kPreferences};
+        for (const AppletSpec& applet : scenario.applets) {
+            optional.insert(applet.id);
+        }
         std::vector<std::string> kept;
         for (const std::string& name : services.lifelines()) {
-            const bool extraApplet = [&] {
-                for (const AppletSpec& applet : scenario.applets) {
-                    if (applet.id == name) {
-                        return true;
-                    }
-                }
-                return false;
-            }();
-            if ((optional.count(name) == 0 && !extraApplet) || used.count(name) != 0) {
+            if (optional.count(name) == 0 || used.count(name) != 0) {
                 kept.push_back(name);
             }
         }
         for (const TraceEvent& event : record.events) {
-            if (event.kind == TraceEvent::Kind::Send && !services.declared(event.to)) {
-                bool seen = false;
-                for (const std::string& name : kept) {
-                    seen = seen || name == event.to;
-                }
-                if (!seen) {
-                    kept.push_back(event.to);
-                }
+            if (event.kind == TraceEvent::Kind::Send &&
+                std::find(kept.begin(), kept.end(), event.to) == kept.end()) {
+                kept.push_back(event.to);
             }
         }
         record.lifelines = kept;
@@ -308,8 +289,7 @@ MessageObject MessageOfStep(const Scenario& scenario, const Step& step)
     MessageObject message;
     message.targetType = fieldOr(step, "targetType", "Applet");
     message.targetID = fieldOr(step, "targetID", scenario.appletID);
-    message.targetVersion =
-        fieldOr(step, "targetVersion", argumentOf(scenario.commandLineArguments, "appletVersion"));
+    message.targetVersion = fieldOr(step, "targetVersion", scenario.appletVersion);
     message.targetInstanceID = fieldOr(step, "targetInstanceID", "");
     message.sourceID = fieldOr(step, "sourceID", scenario.container.id);
     message.sourceVersion = fieldOr(step, "sourceVersion", "1.0");
