@@ -153,7 +153,7 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
     const ToolRun run =
         runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time"),
+    EXPECT_NE(run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time instead of 2"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("expectation failed: Init answers Failure: the reply was \"Success\""),
