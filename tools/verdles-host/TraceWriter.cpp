@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iomanip>
 #include <sstream>
+#include <vector>
+
+#include "utils/StringUtils.h"
 
 namespace VerdlesHost {
 
@@ -149,16 +152,15 @@ void TraceWriter::writeSummary(const SessionRecord& record)
     const SessionSummary& summary = record.summary;
     out << "\n" << paint(kBold, "summary") << "\n";
     out << "  host calls into the plug-in: " << summary.hostCalls << "\n";
-    out << "  messages per target:";
-    if (summary.messagesPerTarget.empty()) {
-        out << " none";
-    }
+    std::vector<std::string> perTarget;
     for (const std::string& lifeline : record.lifelines) {
         const auto found = summary.messagesPerTarget.find(lifeline);
         if (found != summary.messagesPerTarget.end()) {
-            out << " " << lifeline << " " << found->second << ";";
+            perTarget.push_back(lifeline + " " + std::to_string(found->second));
         }
     }
+    out << "  messages per target: "
+        << (perTarget.empty() ? std::string("none") : StringUtils::CombineStrings(perTarget, ", "));
     out << "\n  host replies: " << summary.hostRepliesHandedOut << " handed out, "
         << summary.hostRepliesReleased << " released, " << summary.hostRepliesOutstanding
         << " outstanding\n";
