@@ -153,7 +153,7 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
     const ToolRun run =
         runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time"),
+    EXPECT_NE(run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time instead of 2"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("expectation failed: Init answers Failure: the reply was \"Success\""),
@@ -223,6 +223,28 @@ TEST(HostToolRun, JsonLinesCarryEveryEvent)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "send"), 4);
     EXPECT_GE(std::count(kinds.begin(), kinds.end(), "log"), 5);
     EXPECT_NE(run.out.find("\"command\":\"Echo\",\"structVersion\":2"), std::string::npos);
+    // The host's own records carry every field, flags included, as the plug-in's sends do.
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("\\{\"kind\":\"call\",[^\\n]*\"command\":\"Echo\",\"structVersion\":2,"
+                            "\"targetType\":\"Applet\",[^\\n]*\"requestID\":\"r-1\",\"isAsync\":false,"
+                            "\"enableLog\":true,\"mainThread\":false,\"isMsgExternal\":false")))
+        << run.out;
+}
+
+TEST(HostToolRun, VerboseShowsEveryRecordFieldOfHostCallsAndSends)
+{
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --verbose --scenario " +
+                                data("test-plugin.xml"));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string fields = " targetType=Applet targetID=[^ ]* targetVersion=[^ ]* targetInstanceID=[^ ]* "
+                               "sourceID=[^ ]* sourceVersion=[^ ]* sourceInstanceID=[^ ]* requestID=[^ ]* "
+                               "isAsync=0 enableLog=1 mainThread=0 isMsgExternal=0\n";
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("host -> [^\n]*canSelfUpdate[^\n]*\n *record: structVersion=1" +
+                                                      fields)))
+        << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("-> ui  canSelfUpdate[^\n]*\n *record: structVersion=2" +
+                                                      fields)))
+        << run.out;
 }
 
 /* The default session against the real library. */

@@ -40,7 +40,8 @@ TEST(Scenario, ReadsServicesStepsAndExpectations)
 {
     const std::string text =
         "<scenario name='s'>"
-        "<arguments><CommandLineArguments><appletID>Mine_BL</appletID></CommandLineArguments></arguments>"
+        "<arguments><CommandLineArguments><appletID>Mine_BL</appletID><appletVersion>3.1</appletVersion>"
+        "</CommandLineArguments></arguments>"
         "<plugin>lib/p.so</plugin>"
         "<container id='C' default='false'><reply command='X' kind='static'>yes</reply></container>"
         "<localization locale='fr_FR' dictionary='dict'><text key='k'>v</text></localization>"
@@ -54,6 +55,7 @@ TEST(Scenario, ReadsServicesStepsAndExpectations)
     std::string error;
     ASSERT_TRUE(ParseScenario(text, "/base", scenario, error)) << error;
     EXPECT_EQ(scenario.appletID, "Mine_BL");
+    EXPECT_EQ(scenario.appletVersion, "3.1");
     EXPECT_EQ(scenario.pluginPath, "/base/lib/p.so");
     EXPECT_EQ(scenario.container.id, "C");
     EXPECT_EQ(scenario.container.defaultReply.text, "false");

@@ -55,9 +55,16 @@ bool sameText(const std::string& field, const std::string& actual, const std::st
     return actual == expected;
 }
 
+/* Whether the message went to the matcher's service (named as a service
+   or by the target's applet id); any does when it names none. */
+bool reaches(const MessageMatcher& matcher, const TraceEvent& event)
+{
+    return matcher.to.empty() || matcher.to == event.to || matcher.to == event.record.targetID;
+}
+
 bool matches(const MessageMatcher& matcher, const TraceEvent& event)
 {
-    if (!matcher.to.empty() && matcher.to != event.to && matcher.to != event.record.targetID) {
+    if (!reaches(matcher, event)) {
         return false;
     }
     for (const auto& field : matcher.fields) {
@@ -110,7 +117,7 @@ std::string whatArrived(const MessageMatcher& matcher, const SessionRecord& reco
     std::string list;
     std::size_t shown = 0;
     for (const TraceEvent* event : sends(record)) {
-        if (!matcher.to.empty() && matcher.to != event->to && matcher.to != event->record.targetID) {
+        if (!reaches(matcher, *event)) {
             continue;
         }
         if (shown++ < 8) {
@@ -137,7 +144,7 @@ ExpectationResult received(const Expectation& expectation, const SessionRecord& 
     if (!result.passed) {
         result.reason = expectation.count < 0
                             ? "no such message; " + whatArrived(expectation.messages.front(), record)
-                            : "it arrived " + times(count);
+                            : "it arrived " + times(count) + " instead of " + std::to_string(expectation.count);
     }
     return result;
 }

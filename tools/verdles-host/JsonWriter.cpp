@@ -85,6 +85,22 @@ std::string JsonObject::str() const
     return out + "}";
 }
 
+namespace {
+
+/* The record's fields but its texts shown elsewhere (command, payload). */
+void addRecordFields(JsonObject& object, const SimulatedHost::SentMessage& r)
+{
+    object.number("structVersion", r.structVersion).text("targetType", r.targetType)
+        .text("targetID", r.targetID).text("targetVersion", r.targetVersion)
+        .text("targetInstanceID", r.targetInstanceID).text("sourceID", r.sourceID)
+        .text("sourceVersion", r.sourceVersion).text("sourceInstanceID", r.sourceInstanceID)
+        .text("requestID", r.requestID).flag("isAsync", r.isAsync).flag("enableLog", r.enableLog)
+        .flag("mainThread", r.mainThread).flag("isMsgExternal", r.isMsgExternal)
+        .texts("nullTexts", r.nullTexts);
+}
+
+}  // namespace
+
 JsonWriter::JsonWriter(std::ostream& stream) : out(stream) {}
 
 void JsonWriter::begin(const SessionRecord& record)
@@ -104,27 +120,17 @@ void JsonWriter::event(const TraceEvent& event)
             .text("function", event.function).text("from", event.from).text("to", event.to)
             .text("command", event.command);
         if (event.function == "processMessage") {
-            object.number("structVersion", event.structVersion);
-            for (const auto& field : event.callFields) {
-                object.text(field.first, field.second);
-            }
+            addRecordFields(object, event.record);
         }
         object.text("payload", event.payload.full);
         break;
-    case TraceEvent::Kind::Send: {
-        const SimulatedHost::SentMessage& r = event.record;
+    case TraceEvent::Kind::Send:
         object.text("kind", "send").number("seq", static_cast<long long>(++sequence))
             .number("step", static_cast<long long>(event.step)).number("depth", event.depth)
-            .text("from", event.from).text("to", event.to).text("command", event.command)
-            .number("structVersion", r.structVersion).text("targetType", r.targetType)
-            .text("targetID", r.targetID).text("targetVersion", r.targetVersion)
-            .text("targetInstanceID", r.targetInstanceID).text("sourceID", r.sourceID)
-            .text("sourceVersion", r.sourceVersion).text("sourceInstanceID", r.sourceInstanceID)
-            .text("requestID", r.requestID).flag("isAsync", r.isAsync).flag("enableLog", r.enableLog)
-            .flag("mainThread", r.mainThread).flag("isMsgExternal", r.isMsgExternal)
-            .texts("nullTexts", r.nullTexts).text("payload", event.payload.full);
+            .text("from", event.from).text("to", event.to).text("command", event.command);
+        addRecordFields(object, event.record);
+        object.text("payload", event.payload.full);
         break;
-    }
     case TraceEvent::Kind::Log:
         out << JsonObject().text("kind", "log").number("step", static_cast<long long>(event.step))
                    .number("level", event.level).text("module", event.module)

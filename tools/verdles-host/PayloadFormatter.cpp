@@ -2,9 +2,7 @@
 
 #include <boost/regex.hpp>
 
-#include <algorithm>
-#include <cctype>
-
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 namespace VerdlesHost {
@@ -85,9 +83,7 @@ PayloadFormatter::PayloadFormatter(bool show) : showSecrets(show) {}
 
 bool PayloadFormatter::NamesSecret(const std::string& text)
 {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = StringUtils::ToLower(text);
     for (const char* word : kSecretWords) {
         if (lower.find(word) != std::string::npos) {
             return true;

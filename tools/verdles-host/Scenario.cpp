@@ -331,15 +331,16 @@ void readExpectations(const XmlElement& element, std::vector<Expectation>& expec
     }
 }
 
-std::string appletIDOf(const std::string& arguments)
+/* The text of one element of the command-line arguments, or empty. */
+std::string argumentOf(const std::string& arguments, const std::string& name)
 {
     XmlElement root;
     std::string error;
     if (!ParseXmlTree(arguments, root, error)) {
         return std::string();
     }
-    const XmlElement* id = root.child("appletID");
-    return id != nullptr ? id->text : std::string();
+    const XmlElement* element = root.child(name);
+    return element != nullptr ? element->text : std::string();
 }
 
 void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& scenario)
@@ -357,7 +358,8 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
         allowAttributes(*arguments, {});
         scenario.commandLineArguments = contentOf(*arguments);
     }
-    scenario.appletID = appletIDOf(scenario.commandLineArguments);
+    scenario.appletID = argumentOf(scenario.commandLineArguments, "appletID");
+    scenario.appletVersion = argumentOf(scenario.commandLineArguments, "appletVersion");
     bool sawSession = false;
     for (const XmlElement& item : root.children) {
         if (item.name == "arguments") {

@@ -4,7 +4,7 @@
 //
 //   Scenario scenario;
 //   std::string error;
-//   if (!LoadScenarioFile("examples/no-children.xml", scenario, error)) fail(error);
+//   if (!LoadScenarioFile("examples/forwarding.xml", scenario, error)) fail(error);
 //
 // The file format is described in the README ("Host simulator").
 #ifndef VERDLES_TOOLS_VERDLESHOST_SCENARIO_H
@@ -118,6 +118,7 @@ struct Scenario {
     std::string pluginPath;  // optional, resolved against the scenario's folder
     std::string commandLineArguments;
     std::string appletID;    // read from the arguments
+    std::string appletVersion;
     CoreSpec core;
     ContainerSpec container;
     LocalizationSpec localization;

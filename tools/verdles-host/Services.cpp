@@ -152,16 +152,6 @@ std::string Services::lifelineOf(const Sent& message) const
     return message.targetID.empty() ? std::string("(no target)") : message.targetID;
 }
 
-bool Services::declared(const std::string& lifeline) const
-{
-    for (const std::string& name : lifelines()) {
-        if (name == lifeline) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<std::string> Services::lifelines() const
 {
     std::vector<std::string> names = {kHost,         pluginLifeline(), kCore, kContainer,

@@ -44,8 +44,6 @@ public:
     std::string lifelineOf(const SimulatedHost::SentMessage& message) const;
     /* The plug-in's lifeline name (its applet id). */
     std::string pluginLifeline() const;
-    /* Whether `name` is a service or applet id the scenario declared. */
-    bool declared(const std::string& lifeline) const;
     /* Lifelines in diagram order: host, plug-in, core, container,
        localization, preferences, ui, the children as declared, the other
        applets. */

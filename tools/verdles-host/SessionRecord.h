@@ -30,11 +30,9 @@ struct TraceEvent {
     bool replyNull = false;
     bool replyHeap = false;  // came with a release function
     int releases = 0;        // Call: host releases of the plug-in's reply; Send: plug-in releases
-    // Send: the record as received (texts raw; show `payload` instead).
+    // Send: the record as received; Call to processMessage: the record the
+    // host sent. Texts raw: show `payload` instead.
     SimulatedHost::SentMessage record;
-    // Call: the record the host sent (structVersion, fields, flags).
-    int32_t structVersion = 2;
-    std::map<std::string, std::string> callFields;
     // Log: the line; Fault: `text`.
     int level = 0;
     std::string module;

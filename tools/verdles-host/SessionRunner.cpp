@@ -1,12 +1,12 @@
 #include "SessionRunner.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Expectations.h"
 #include "Services.h"
-#include "XmlTree.h"
 
 namespace VerdlesHost {
 
@@ -21,15 +21,27 @@ std::string fieldOr(const Step& step, const std::string& name, const std::string
     return found != step.fields.end() ? found->second : fallback;
 }
 
-std::string argumentOf(const std::string& arguments, const std::string& name)
+/* The record the host hands to processMessage, kept in the form of the
+   plug-in's own sends so that every output shows both alike. */
+SimulatedHost::SentMessage recordOf(const MessageObject& message, int32_t structVersion)
 {
-    XmlElement root;
-    std::string error;
-    if (!ParseXmlTree(arguments, root, error)) {
-        return std::string();
-    }
-    const XmlElement* element = root.child(name);
-    return element != nullptr ? element->text : std::string();
+    SimulatedHost::SentMessage record;
+    record.structVersion = structVersion;
+    record.targetType = message.targetType;
+    record.targetID = message.targetID;
+    record.targetVersion = message.targetVersion;
+    record.targetInstanceID = message.targetInstanceID;
+    record.sourceID = message.sourceID;
+    record.sourceVersion = message.sourceVersion;
+    record.sourceInstanceID = message.sourceInstanceID;
+    record.message = message.message;
+    record.xmlData = message.xmlData;
+    record.requestID = message.requestID;
+    record.isAsync = message.isAsync;
+    record.enableLog = message.enableLog;
+    record.mainThread = message.mainThread;
+    record.isMsgExternal = message.isMsgExternal;
+    return record;
 }
 
 /* Runs the steps and turns the simulated host's observations into events. */
@@ -100,13 +112,7 @@ private:
             const SimulatedHost::PluginReply reply = host.processRecord(plain.get());
             call.function = "processMessage";
             call.command = message.message;
-            call.structVersion = step.structVersion;
-            call.callFields = {{"targetType", message.targetType}, {"targetID", message.targetID},
-                               {"targetVersion", message.targetVersion},
-                               {"targetInstanceID", message.targetInstanceID},
-                               {"sourceID", message.sourceID}, {"sourceVersion", message.sourceVersion},
-                               {"sourceInstanceID", message.sourceInstanceID},
-                               {"requestID", message.requestID}};
+            call.record = recordOf(message, step.structVersion);
             call.replyNull = reply.isNull;
             call.rawReply = reply.text;
             call.reply = formatter.format(reply.text);
@@ -229,33 +235,25 @@ private:
         record.expectations = EvaluateExpectations(scenario.expectations, record, formatter);
     }
 
-    /* The fixed lifelines always; the others only when a message reached them. */
+    /* The fixed lifelines always; preferences and the scenario's further
+       applets only when a message reached them; then, in the order they
+       were reached, the targets nobody declared. */
     void keepLifelines(const std::set<std::string>& used)
     {
-        const std::set<std::string> optional = {Services::kPreferences};
+        std::set<std::string> optional = {Services::kPreferences};
+        for (const AppletSpec& applet : scenario.applets) {
+            optional.insert(applet.id);
+        }
         std::vector<std::string> kept;
         for (const std::string& name : services.lifelines()) {
-            const bool extraApplet = [&] {
-                for (const AppletSpec& applet : scenario.applets) {
-                    if (applet.id == name) {
-                        return true;
-                    }
-                }
-                return false;
-            }();
-            if ((optional.count(name) == 0 && !extraApplet) || used.count(name) != 0) {
+            if (optional.count(name) == 0 || used.count(name) != 0) {
                 kept.push_back(name);
             }
         }
         for (const TraceEvent& event : record.events) {
-            if (event.kind == TraceEvent::Kind::Send && !services.declared(event.to)) {
-                bool seen = false;
-                for (const std::string& name : kept) {
-                    seen = seen || name == event.to;
-                }
-                if (!seen) {
-                    kept.push_back(event.to);
-                }
+            if (event.kind == TraceEvent::Kind::Send &&
+                std::find(kept.begin(), kept.end(), event.to) == kept.end()) {
+                kept.push_back(event.to);
             }
         }
         record.lifelines = kept;
@@ -291,8 +289,7 @@ MessageObject MessageOfStep(const Scenario& scenario, const Step& step)
     MessageObject message;
     message.targetType = fieldOr(step, "targetType", "Applet");
     message.targetID = fieldOr(step, "targetID", scenario.appletID);
-    message.targetVersion =
-        fieldOr(step, "targetVersion", argumentOf(scenario.commandLineArguments, "appletVersion"));
+    message.targetVersion = fieldOr(step, "targetVersion", scenario.appletVersion);
     message.targetInstanceID = fieldOr(step, "targetInstanceID", "");
     message.sourceID = fieldOr(step, "sourceID", scenario.container.id);
     message.sourceVersion = fieldOr(step, "sourceVersion", "1.0");

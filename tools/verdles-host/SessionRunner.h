@@ -4,7 +4,7 @@
 // sends, and every event is recorded (and handed to a sink as each host
 // call completes). Ends by unloading the plug-in.
 //
-//   SessionRunner runner(scenario, *plugin, formatter);
+//   SessionRunner runner(scenario, std::move(plugin), formatter);
 //   SessionRecord record = runner.run(&traceWriter);
 #ifndef VERDLES_TOOLS_VERDLESHOST_SESSIONRUNNER_H
 #define VERDLES_TOOLS_VERDLESHOST_SESSIONRUNNER_H

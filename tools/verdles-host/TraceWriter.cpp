@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iomanip>
 #include <sstream>
+#include <vector>
+
+#include "utils/StringUtils.h"
 
 namespace VerdlesHost {
 
@@ -118,22 +121,15 @@ void TraceWriter::writeMessage(const TraceEvent& event)
 
 void TraceWriter::writeDetails(const TraceEvent& event, const std::string& indent)
 {
-    std::ostringstream fields;
-    if (event.kind == TraceEvent::Kind::Send) {
+    if (event.kind == TraceEvent::Kind::Send || event.function == "processMessage") {
         const SimulatedHost::SentMessage& r = event.record;
+        std::ostringstream fields;
         fields << "record: structVersion=" << r.structVersion << " targetType=" << r.targetType
                << " targetID=" << r.targetID << " targetVersion=" << r.targetVersion
                << " targetInstanceID=" << r.targetInstanceID << " sourceID=" << r.sourceID
                << " sourceVersion=" << r.sourceVersion << " sourceInstanceID=" << r.sourceInstanceID
                << " requestID=" << r.requestID << " isAsync=" << r.isAsync << " enableLog=" << r.enableLog
                << " mainThread=" << r.mainThread << " isMsgExternal=" << r.isMsgExternal;
-    } else if (event.function == "processMessage") {
-        fields << "record: structVersion=" << event.structVersion;
-        for (const auto& field : event.callFields) {
-            fields << " " << field.first << "=" << field.second;
-        }
-    }
-    if (!fields.str().empty()) {
         out << paint(kDim, indent + fields.str()) << "\n";
     }
     out << indent << "payload:" << (event.payload.pretty.empty() ? " \"\"" : "") << "\n"
@@ -156,16 +152,15 @@ void TraceWriter::writeSummary(const SessionRecord& record)
     const SessionSummary& summary = record.summary;
     out << "\n" << paint(kBold, "summary") << "\n";
     out << "  host calls into the plug-in: " << summary.hostCalls << "\n";
-    out << "  messages per target:";
-    if (summary.messagesPerTarget.empty()) {
-        out << " none";
-    }
+    std::vector<std::string> perTarget;
     for (const std::string& lifeline : record.lifelines) {
         const auto found = summary.messagesPerTarget.find(lifeline);
         if (found != summary.messagesPerTarget.end()) {
-            out << " " << lifeline << " " << found->second << ";";
+            perTarget.push_back(lifeline + " " + std::to_string(found->second));
         }
     }
+    out << "  messages per target: "
+        << (perTarget.empty() ? std::string("none") : StringUtils::CombineStrings(perTarget, ", "));
     out << "\n  host replies: " << summary.hostRepliesHandedOut << " handed out, "
         << summary.hostRepliesReleased << " released, " << summary.hostRepliesOutstanding
         << " outstanding\n";

@@ -6,7 +6,7 @@
 //
 //   ValidatorOptions options;
 //   std::vector<CheckResult> results = ValidatePlugin("libVerdlesPanel.so", options);
-//   WriteCheckTable(std::cout, results, false);
+//   WriteCheckTable(std::cout, "libVerdlesPanel.so", results, /*colour=*/false);
 #ifndef VERDLES_TOOLS_VERDLESHOST_VALIDATOR_H
 #define VERDLES_TOOLS_VERDLESHOST_VALIDATOR_H
 

@@ -5,16 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "PayloadFormatter.h"
 #include "PluginLibrary.h"
 #include "Scenario.h"
 #include "Services.h"
 #include "SessionRunner.h"
+#include "utils/StringUtils.h"
 
 #if defined(VERDLES_SANITIZE)
 // The sanitizer runtime's allocator query (gcc ships no header for it).
@@ -40,7 +41,23 @@ CheckVerdict fail(const std::string& why)
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+    return "\"" + PayloadFormatter::Shorten(text, 40) + "\"";
+}
+
+/* The first `limit` items joined with `separator`, and how many more
+   there were. */
+std::string listed(std::vector<std::string> items, const std::string& separator, std::size_t limit)
+{
+    const std::size_t more = items.size() > limit ? items.size() - limit : 0;
+    items.resize(items.size() - more);
+    const std::string text = StringUtils::CombineStrings(items, separator);
+    return more == 0 ? text : text + separator + "and " + std::to_string(more) + " more";
+}
+
+/* A verdict that passes with `seen`, or fails naming every problem. */
+CheckVerdict judged(const std::vector<std::string>& problems, const std::string& seen)
+{
+    return problems.empty() ? pass(seen) : fail(StringUtils::CombineStrings(problems, "; "));
 }
 
 /* The plug-in under the simulated host, answered by the default session's
@@ -161,13 +178,12 @@ CheckVerdict checkInvalidRecords(const CheckContext& context)
     if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
         return verdict;
     }
-    std::string problems;
+    std::vector<std::string> problems;
     auto judge = [&problems](const std::string& what, const SimulatedHost::PluginReply& reply) {
         if (reply.isNull || reply.text != kInvalidArguments) {
-            problems += (problems.empty() ? "" : "; ") + what + ": reply " +
-                        (reply.isNull ? std::string("null") : quoted(reply.text));
+            problems.push_back(what + ": reply " + (reply.isNull ? std::string("null") : quoted(reply.text)));
         } else if (!reply.slotUntouched) {
-            problems += (problems.empty() ? "" : "; ") + what + ": the out-slot was written";
+            problems.push_back(what + ": the out-slot was written");
         }
     };
     judge("a null record", probe.host->processRecord(nullptr));
@@ -178,8 +194,7 @@ CheckVerdict checkInvalidRecords(const CheckContext& context)
         judge(std::string("a null ") + kFieldNames[field], probe.host->processRecord(record.get()));
     }
     probe.host->finalize("");
-    return problems.empty() ? pass("a null record and each of the nine null texts get \"InvalidArguments\"")
-                            : fail(problems);
+    return judged(problems, "a null record and each of the nine null texts get \"InvalidArguments\"");
 }
 
 CheckVerdict checkRepliesNotNull(const CheckContext& context)
@@ -189,20 +204,17 @@ CheckVerdict checkRepliesNotNull(const CheckContext& context)
     if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
         return verdict;
     }
-    std::string nulls;
-    std::size_t count = 0;
-    for (const MessageObject& message : probe.messages()) {
-        ++count;
+    std::vector<MessageObject> messages = probe.messages();
+    messages.push_back(probe.message(kUnknownCommand));
+    std::vector<std::string> nulls;
+    for (const MessageObject& message : messages) {
         if (probe.host->processMessage(message).isNull) {
-            nulls += (nulls.empty() ? "" : ", ") + quoted(message.message);
+            nulls.push_back(quoted(message.message));
         }
     }
-    if (probe.host->processMessage(probe.message(kUnknownCommand)).isNull) {
-        nulls += (nulls.empty() ? "" : ", ") + quoted(kUnknownCommand);
-    }
     probe.host->finalize("");
-    return nulls.empty() ? pass(std::to_string(count + 1) + " messages, every reply a text")
-                         : fail("processMessage returned null for " + nulls);
+    return nulls.empty() ? pass(std::to_string(messages.size()) + " messages, every reply a text")
+                         : fail("processMessage returned null for " + StringUtils::CombineStrings(nulls, ", "));
 }
 
 /* Whether `pointer` is a live block of the process heap, when the build
@@ -224,7 +236,7 @@ CheckVerdict checkHeapReplies(const CheckContext& context)
     if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
         return verdict;
     }
-    std::string problems;
+    std::vector<std::string> problems;
     std::size_t released = 0;
     for (const MessageObject& message : probe.messages()) {
         SimulatedHost::Record record(message);
@@ -236,28 +248,23 @@ CheckVerdict checkHeapReplies(const CheckContext& context)
         probe.host->releasePluginReply(reply);
         const int after = heapOwnership(reply.pointer);
         if (!reply.releaseResult) {
-            problems += (problems.empty() ? "" : "; ") + quoted(message.message) +
-                        ": its release function returned false";
+            problems.push_back(quoted(message.message) + ": its release function returned false");
         } else if (before == 0) {
-            problems += (problems.empty() ? "" : "; ") + quoted(message.message) +
-                        ": a release function came with a reply that is not a heap block";
+            problems.push_back(quoted(message.message) +
+                               ": a release function came with a reply that is not a heap block");
         } else if (after == 1) {
-            problems += (problems.empty() ? "" : "; ") + quoted(message.message) +
-                        ": the release function left the reply allocated";
+            problems.push_back(quoted(message.message) + ": the release function left the reply allocated");
         } else {
             ++released;
         }
     }
     probe.host->finalize("");
-    if (!problems.empty()) {
-        return fail(problems);
-    }
     std::string seen = std::to_string(released) + (released == 1 ? " heap reply" : " heap replies") +
                        ", each released by its function";
     if (heapOwnership(nullptr) < 0) {
         seen += " (that the block is freed is checked in the sanitizer build)";
     }
-    return pass(seen);
+    return judged(problems, seen);
 }
 
 CheckVerdict checkRecordVersions(const CheckContext& context)
@@ -267,7 +274,7 @@ CheckVerdict checkRecordVersions(const CheckContext& context)
     if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
         return verdict;
     }
-    std::string problems;
+    std::vector<std::string> problems;
     for (const MessageObject& message : probe.messages()) {
         const SimulatedHost::PluginReply second = probe.host->processMessage(message, 2);
         SimulatedHost::Record first(message, 1);
@@ -275,17 +282,17 @@ CheckVerdict checkRecordVersions(const CheckContext& context)
         const SimulatedHost::PluginReply firstReply = probe.host->processRecord(first.get());
         for (const auto* reply : {&second, &firstReply}) {
             if (!reply->isNull && reply->text == kInvalidArguments) {
-                problems += (problems.empty() ? "" : "; ") + quoted(message.message) + " version " +
-                            (reply == &second ? "2" : "1") + " was refused";
+                problems.push_back(quoted(message.message) + " version " + (reply == &second ? "2" : "1") +
+                                   " was refused");
             }
         }
         if (second.text != firstReply.text && problems.empty()) {
-            problems = quoted(message.message) + ": version 1 got " + quoted(firstReply.text) +
-                       ", version 2 got " + quoted(second.text);
+            problems.push_back(quoted(message.message) + ": version 1 got " + quoted(firstReply.text) +
+                               ", version 2 got " + quoted(second.text));
         }
     }
     probe.host->finalize("");
-    return problems.empty() ? pass("versions 1 and 2 get the same replies") : fail(problems);
+    return judged(problems, "versions 1 and 2 get the same replies");
 }
 
 CheckVerdict checkUnknownCommand(const CheckContext& context)
@@ -459,29 +466,21 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
         }
     }
     plugin.finalize("");
-    std::size_t unreleased = 0;
-    std::string which;
+    std::vector<std::string> unreleased;
     for (const GuardedReply& reply : host.replies) {
         if (reply.releases == 0) {
-            which += (unreleased++ == 0 ? "" : ", ") + quoted(reply.command);
+            unreleased.push_back(quoted(reply.command));
         }
     }
-    if (unreleased != 0) {
-        host.problems.insert(host.problems.begin(), std::to_string(unreleased) + " of " +
-                                                        std::to_string(host.replies.size()) +
-                                                        " host replies never released (" + which + ")");
+    if (!unreleased.empty()) {
+        host.problems.insert(host.problems.begin(),
+                             std::to_string(unreleased.size()) + " of " + std::to_string(host.replies.size()) +
+                                 " host replies never released (" +
+                                 StringUtils::CombineStrings(unreleased, ", ") + ")");
     }
     guarded = nullptr;
     if (!host.problems.empty()) {
-        std::string why;
-        const std::size_t shown = std::min<std::size_t>(host.problems.size(), 3);
-        for (std::size_t index = 0; index < shown; ++index) {
-            why += (index == 0 ? "" : "; ") + host.problems[index];
-        }
-        if (host.problems.size() > shown) {
-            why += "; and " + std::to_string(host.problems.size() - shown) + " more";
-        }
-        return fail(why);
+        return fail(listed(host.problems, "; ", 3));
     }
     return pass(std::to_string(host.replies.size()) +
                 " host replies, each read, then released once, none touched afterwards");
@@ -513,15 +512,14 @@ CheckVerdict checkSilentOutput(const CheckContext& context)
     struct stat err {};
     fstat(context.stdoutCapture, &out);
     fstat(context.stderrCapture, &err);
-    std::string problems;
+    std::vector<std::string> problems;
     if (out.st_size > 0) {
-        problems = "wrote to standard output " + capturedStart(context.stdoutCapture, out.st_size);
+        problems.push_back("wrote to standard output " + capturedStart(context.stdoutCapture, out.st_size));
     }
     if (err.st_size > 0) {
-        problems += (problems.empty() ? "" : "; ") + std::string("wrote to standard error ") +
-                    capturedStart(context.stderrCapture, err.st_size);
+        problems.push_back("wrote to standard error " + capturedStart(context.stderrCapture, err.st_size));
     }
-    return problems.empty() ? pass("nothing written during a whole session") : fail(problems);
+    return judged(problems, "nothing written during a whole session");
 }
 
 CheckVerdict checkNoCallsAfterFinalize(const CheckContext& context)
@@ -546,11 +544,7 @@ CheckVerdict checkNoCallsAfterFinalize(const CheckContext& context)
     if (late.empty()) {
         return pass("silent after finalize and while unloaded");
     }
-    std::string why = "after finalize returned it";
-    for (std::size_t index = 0; index < late.size() && index < 3; ++index) {
-        why += (index == 0 ? " " : ", ") + late[index];
-    }
-    return fail(why + (late.size() > 3 ? ", ..." : ""));
+    return fail("after finalize returned it " + listed(late, ", ", 3));
 }
 
 }  // namespace
