@@ -2,13 +2,13 @@
 // reading, the ".hidden" convention, and the desktop's file browser.
 
 #include "utils/platform/PlatformServices.h"
+#include "utils/internal/Utf8Validation.h"
 #include "utils/platform/linux/LinuxSupport.h"
 
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -90,22 +90,6 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
     struct stat st;
     return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT &&
            ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool isValidUtf8(const std::string& bytes)
-{
-    const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
-    utf8proc_ssize_t remaining = static_cast<utf8proc_ssize_t>(bytes.size());
-    while (remaining > 0) {
-        utf8proc_int32_t codepoint = 0;
-        utf8proc_ssize_t used = utf8proc_iterate(data, remaining, &codepoint);
-        if (used <= 0) {
-            return false;
-        }
-        data += used;
-        remaining -= used;
-    }
-    return true;
 }
 
 /* UTF-16 after a byte-order mark, converted to UTF-8; false without a mark
@@ -263,7 +247,7 @@ bool ReadTextFile(const std::string& path, std::string& text)
         if (ReadWholeFile(path, bytes) != 0) {
             return false;
         }
-        if (isValidUtf8(bytes)) {
+        if (internal::IsValidUtf8(bytes)) {
             text.swap(bytes);
             return true;
         }
