@@ -127,21 +127,6 @@ bool utf16WithMarkToUtf8(const std::string& bytes, std::string& text)
     return true;
 }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return lines;
-}
-
 /* The .hidden list with `name` added once or removed; false when nothing
    changes. */
 bool changedHiddenList(const std::string& list, const std::string& name, bool hidden,
@@ -149,7 +134,7 @@ bool changedHiddenList(const std::string& list, const std::string& name, bool hi
 {
     bool listed = false;
     std::string kept;
-    for (const std::string& line : splitLines(list)) {
+    for (const std::string& line : SplitLines(list)) {
         if (line == name) {
             listed = true;
             if (hidden) {
