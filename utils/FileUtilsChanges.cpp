@@ -64,12 +64,6 @@ bool destinationCanBeReplaced(const std::string& destination)
     return couldUnlink(destination, item);
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* logger)
@@ -184,7 +178,7 @@ bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& 
 {
     try {
         const std::string& ditto = platform::CurrentSettings().dittoPath;
-        if (!isRegularFile(ditto) || !platform::IsDirectory(source)) {
+        if (!platform::IsRegularFile(ditto) || !platform::IsDirectory(source)) {
             return false;
         }
         return platform::RunTool(ditto, {"--noqtn", platform::ToolPathArgument(source),

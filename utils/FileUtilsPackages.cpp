@@ -170,12 +170,6 @@ bool mountDmg(const std::string& imagePath, const std::string& requestedMountPoi
 
 // ---- Bundles --------------------------------------------------------------
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 /* A name that stays inside Contents/MacOS/. */
 bool isPlainFileName(const std::string& name)
 {
@@ -209,7 +203,8 @@ bool bundleExecutablePath(const std::string& bundlePath, std::string& executable
     const std::string infoPath = bundle + "/Contents/Info.plist";
     std::vector<char> info;
     // A regular file only: a pipe planted as Info.plist would block the read.
-    if (bundle.empty() || !platform::IsDirectory(bundle) || !isRegularFile(infoPath) ||
+    if (bundle.empty() || !platform::IsDirectory(bundle) ||
+        !platform::IsRegularFile(infoPath) ||
         !LoadContentOfFileAtPath(infoPath, kMaxFilePropertyListBytes + 1, info)) {
         return false;
     }
@@ -220,7 +215,7 @@ bool bundleExecutablePath(const std::string& bundlePath, std::string& executable
         return false;
     }
     std::string executable = bundle + "/Contents/MacOS/" + name;
-    if (!isRegularFile(executable)) {
+    if (!platform::IsRegularFile(executable)) {
         return false;
     }
     executablePath.swap(executable);

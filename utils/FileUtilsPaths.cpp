@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <new>
 
 namespace PelixUtils {
@@ -199,10 +197,13 @@ bool GetFileNameFromPath(const std::string& path, std::string& name, void*)
 bool getAbsoluteFilePath(const std::string& path, std::string& absolute)
 {
     try {
-        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                              &std::free);
-        absolute = resolved ? std::string(resolved.get()) : path;
-        return resolved != nullptr;
+        std::string resolved = platform::ResolvedPath(path);
+        if (resolved.empty()) {
+            absolute = path;
+            return false;
+        }
+        absolute.swap(resolved);
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include <uuid/uuid.h>
 
 #include "utils/UtilsLog.h"
+#include "utils/internal/Utf8Validation.h"
 
 namespace StringUtils {
 
@@ -93,22 +94,6 @@ bool decodeBase64Checked(const char* text, int len, std::string& out, void* logg
                                     "Failed to decode from base 64.");
     }
     return decoded;
-}
-
-bool isValidUTF8(const std::string& s)
-{
-    auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t remaining = static_cast<utf8proc_ssize_t>(s.size());
-    while (remaining > 0) {
-        utf8proc_int32_t codepoint = 0;
-        const utf8proc_ssize_t used = utf8proc_iterate(bytes, remaining, &codepoint);
-        if (used <= 0) {
-            return false;
-        }
-        bytes += used;
-        remaining -= used;
-    }
-    return true;
 }
 
 bool isUnreservedURLByte(unsigned char c)
@@ -253,7 +238,7 @@ bool DecodeBase64Data(const char* text, int len, unsigned char** bytes, int& cou
 
 bool GetURLEncodedString(std::string& s)
 {
-    if (!isValidUTF8(s)) {
+    if (!PelixUtils::internal::IsValidUtf8(s)) {
         return false;
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -279,7 +264,7 @@ bool GetURLEncodedString(std::string& s)
 
 bool GetURLDecodedString(std::string& s)
 {
-    if (!isValidUTF8(s)) {
+    if (!PelixUtils::internal::IsValidUtf8(s)) {
         return false;
     }
     try {
@@ -301,7 +286,7 @@ bool GetURLDecodedString(std::string& s)
                 decoded += c;
             }
         }
-        if (!isValidUTF8(decoded)) {
+        if (!PelixUtils::internal::IsValidUtf8(decoded)) {
             return false;
         }
         s.swap(decoded);

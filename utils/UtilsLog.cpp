@@ -43,10 +43,11 @@ void UtilsLogMessage(void* logger, int level, const char* component, const char*
     if (format == nullptr) {
         return;
     }
+    auto* caller = static_cast<UtilsLogger*>(logger);
     // Read the globals afresh for every line: SetLogger may run at any time.
     HostLogMessageFn logFunction = pelixUtilsLogMessageFnPtr;
-    auto* destination = static_cast<UtilsLogger*>(logger != nullptr ? logger : pelixUtilsLogger);
-    if (logger == nullptr && logFunction == nullptr && destination == nullptr) {
+    auto* global = static_cast<UtilsLogger*>(pelixUtilsLogger);
+    if (caller == nullptr && logFunction == nullptr && global == nullptr) {
         return;
     }
     if (component == nullptr) {
@@ -57,12 +58,12 @@ void UtilsLogMessage(void* logger, int level, const char* component, const char*
         va_start(args, format);
         const std::string line = formatLine(format, args);
         va_end(args);
-        if (logger != nullptr) {
-            static_cast<UtilsLogger*>(logger)->logMessage(level, "", component, "%s", line.c_str());
+        if (caller != nullptr) {
+            caller->logMessage(level, "", component, "%s", line.c_str());
         } else if (logFunction != nullptr) {
             logFunction(level, kUtilsModuleName, component, "", "", "%s", line.c_str());
         } else {
-            destination->logMessage(level, "", component, "%s", line.c_str());
+            global->logMessage(level, "", component, "%s", line.c_str());
         }
     } catch (...) {
         // A log line is never worth an exception in the caller.

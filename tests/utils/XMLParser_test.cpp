@@ -8,15 +8,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "utils/UtilsLog.h"
 
+#include "FileUtilsTestSupport.h"
+
 using PelixUtils::XMLParser;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
@@ -46,28 +48,10 @@ public:
     std::vector<LogLine> lines;
 };
 
-std::string tempDir()
-{
-    char pattern[] = "/tmp/xmlparser_test.XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir != nullptr ? dir : "/tmp";
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-class XMLParserTest : public ::testing::Test {
+/* A parser with a capturing logger, and a scratch directory
+   (TemporaryDirectoryTest::root) that is removed after each test; root()
+   is the loaded document's root element. */
+class XMLParserTest : public testsupport::TemporaryDirectoryTest {
 protected:
     CapturingLogger log;
     XMLParser xml{&log};
@@ -131,7 +115,7 @@ TEST_F(XMLParserTest, StrictTextParsingRejectsMalformedAndNamespaceErrors)
 
 TEST_F(XMLParserTest, FilesAreParsedLenientlyButNeedARootElement)
 {
-    const std::string dir = tempDir();
+    const std::string& dir = TemporaryDirectoryTest::root;
     writeFile(dir + "/broken.xml", "<config>\n  <item>one</item>\n  <open>two\n</config>\n");
     ASSERT_TRUE(xml.initWithXMLPath(dir + "/broken.xml"));
     EXPECT_EQ(value("/config/item"), "one");
@@ -151,7 +135,7 @@ TEST_F(XMLParserTest, FilesAreParsedLenientlyButNeedARootElement)
 
 TEST_F(XMLParserTest, ExternalEntitiesAreNeverLoaded)
 {
-    const std::string dir = tempDir();
+    const std::string& dir = TemporaryDirectoryTest::root;
     writeFile(dir + "/secret.txt", "TOP-SECRET");
     const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + dir +
                              "/secret.txt\">]>\n<r><v>&x;</v></r>";
@@ -191,7 +175,7 @@ TEST_F(XMLParserTest, EntityExpansionBombFailsCleanly)
 
 TEST_F(XMLParserTest, WhitespaceBetweenElementsIsNeverANode)
 {
-    const std::string dir = tempDir();
+    const std::string& dir = TemporaryDirectoryTest::root;
     writeFile(dir + "/indented.xml", "<r>\n  <a>1</a>\n  <!-- c -->\n  <b> 2 </b>\n</r>\n");
     ASSERT_TRUE(xml.initWithXMLPath(dir + "/indented.xml"));
     int count = -1;
@@ -637,7 +621,7 @@ TEST(XMLParserOwnership, RandomOperationSequencesAreMemorySafe)
 
 TEST_F(XMLParserTest, WritingReplacesTheFileAtomicallyAndDeclaresUtf8)
 {
-    const std::string dir = tempDir();
+    const std::string& dir = TemporaryDirectoryTest::root;
     const std::string path = dir + "/out.xml";
     writeFile(path, "old contents");
     load("<?xml version=\"1.0\" encoding=\"utf-8\"?><r>caf\xC3\xA9</r>");

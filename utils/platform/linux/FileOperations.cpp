@@ -2,13 +2,13 @@
 // reading, the ".hidden" convention, and the desktop's file browser.
 
 #include "utils/platform/PlatformServices.h"
+#include "utils/internal/Utf8Validation.h"
 #include "utils/platform/linux/LinuxSupport.h"
 
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -92,22 +92,6 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
            ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool isValidUtf8(const std::string& bytes)
-{
-    const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
-    utf8proc_ssize_t remaining = static_cast<utf8proc_ssize_t>(bytes.size());
-    while (remaining > 0) {
-        utf8proc_int32_t codepoint = 0;
-        utf8proc_ssize_t used = utf8proc_iterate(data, remaining, &codepoint);
-        if (used <= 0) {
-            return false;
-        }
-        data += used;
-        remaining -= used;
-    }
-    return true;
-}
-
 /* UTF-16 after a byte-order mark, converted to UTF-8; false without a mark
    or for invalid text. */
 bool utf16WithMarkToUtf8(const std::string& bytes, std::string& text)
@@ -143,21 +127,6 @@ bool utf16WithMarkToUtf8(const std::string& bytes, std::string& text)
     return true;
 }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return lines;
-}
-
 /* The .hidden list with `name` added once or removed; false when nothing
    changes. */
 bool changedHiddenList(const std::string& list, const std::string& name, bool hidden,
@@ -165,7 +134,7 @@ bool changedHiddenList(const std::string& list, const std::string& name, bool hi
 {
     bool listed = false;
     std::string kept;
-    for (const std::string& line : splitLines(list)) {
+    for (const std::string& line : SplitLines(list)) {
         if (line == name) {
             listed = true;
             if (hidden) {
@@ -263,7 +232,7 @@ bool ReadTextFile(const std::string& path, std::string& text)
         if (ReadWholeFile(path, bytes) != 0) {
             return false;
         }
-        if (isValidUtf8(bytes)) {
+        if (internal::IsValidUtf8(bytes)) {
             text.swap(bytes);
             return true;
         }

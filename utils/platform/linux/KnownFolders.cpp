@@ -24,16 +24,11 @@ namespace {
 /* The value of "KEY=value" in a logind state file, or empty. */
 std::string stateValue(const std::string& text, const std::string& key)
 {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            end = text.size();
+    const std::string prefix = key + "=";
+    for (const std::string& line : SplitLines(text)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            return line.substr(prefix.size());
         }
-        if (text.compare(begin, key.size() + 1, key + "=") == 0) {
-            return text.substr(begin + key.size() + 1, end - begin - key.size() - 1);
-        }
-        begin = end + 1;
     }
     return std::string();
 }
@@ -217,21 +212,15 @@ std::string documentsFromUserDirs(const FolderOwner& owner)
     }
     const std::string key = "XDG_DOCUMENTS_DIR=\"";
     std::string found;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        size_t start = text.find_first_not_of(" \t", begin);
-        if (start < end && text.compare(start, key.size(), key) == 0) {
-            size_t close = text.rfind('"', end - 1);
+    for (const std::string& line : SplitLines(text)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line.compare(start, key.size(), key) == 0) {
+            size_t close = line.rfind('"');
             if (close != std::string::npos && close >= start + key.size()) {
                 found = unescapeShellQuoted(
-                    text.substr(start + key.size(), close - start - key.size()));
+                    line.substr(start + key.size(), close - start - key.size()));
             }
         }
-        begin = end + 1;
     }
     if (found.compare(0, 5, "$HOME") == 0 && (found.size() == 5 || found[5] == '/')) {
         return owner.home + found.substr(5);

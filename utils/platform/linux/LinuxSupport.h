@@ -43,8 +43,19 @@ bool WriteAll(int fd, const char* data, size_t size);
    False when it cannot be listed. */
 bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names);
 
+/* The lines of `text` without their "\n"; a final "\n" ends the last line
+   and starts no empty one. */
+std::vector<std::string> SplitLines(const std::string& text);
+
 /* True when `path` names a directory (symbolic links followed). */
 bool IsDirectory(const std::string& path);
+
+/* True when `path` names a regular file (symbolic links followed). */
+bool IsRegularFile(const std::string& path);
+
+/* The path with symbolic links, "." and ".." resolved (realpath); empty
+   when it cannot be resolved. */
+std::string ResolvedPath(const std::string& path);
 
 /* Creates `path` and its missing parents with `mode`; true when it is a
    directory at the end. */

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -96,20 +95,13 @@ bool findMountInTable(const std::string& resolved, MountEntry& mount)
         return false;
     }
     bool found = false;
-    size_t begin = 0;
-    while (begin < table.size()) {
-        size_t end = table.find('\n', begin);
-        if (end == std::string::npos) {
-            end = table.size();
-        }
+    for (const std::string& line : SplitLines(table)) {
         MountEntry entry;
-        if (parseMountInfoLine(table.substr(begin, end - begin), entry) &&
-            isUnder(resolved, entry.mountPoint) &&
+        if (parseMountInfoLine(line, entry) && isUnder(resolved, entry.mountPoint) &&
             (!found || entry.mountPoint.size() >= mount.mountPoint.size())) {
             mount = entry;
             found = true;
         }
-        begin = end + 1;
     }
     return found;
 }
@@ -132,13 +124,6 @@ bool existingAncestor(std::string path, bool tryParents, std::string& existing)
     }
 }
 
-std::string resolvedPath(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                          &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
 /* udev writes unsafe bytes of a label as \xNN. */
 std::string unescapeLabel(const std::string& name)
 {
@@ -156,14 +141,14 @@ std::string unescapeLabel(const std::string& name)
 
 std::string labelOfDevice(const std::string& source)
 {
-    std::string device = resolvedPath(source);
+    std::string device = ResolvedPath(source);
     const std::string& directory = CurrentSettings().diskLabelDirectory;
     std::vector<std::string> labels;
     if (device.empty() || !ListDirectoryNames(directory, labels)) {
         return std::string();
     }
     for (const std::string& label : labels) {
-        if (resolvedPath(directory + "/" + label) == device) {
+        if (ResolvedPath(directory + "/" + label) == device) {
             return unescapeLabel(label);
         }
     }
@@ -179,7 +164,7 @@ bool FindMountOfPath(const std::string& path, bool tryParents, MountEntry& mount
         if (!existingAncestor(path, tryParents, existing)) {
             return false;
         }
-        std::string resolved = resolvedPath(existing);
+        std::string resolved = ResolvedPath(existing);
         return !resolved.empty() && findMountInTable(resolved, mount);
     } catch (const std::bad_alloc&) {
         return false;
