@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "utils/UtilsLog.h"
+#include "utils/internal/LogForwarding.h"
 
 namespace StringUtils {
 
@@ -217,12 +218,12 @@ bool PtrToNativeStr(const void* p, std::string& out, void*)
 bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logger)
 {
     if (dst == nullptr || src == nullptr) {
-        PelixUtils::UtilsLogMessage(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
                                     "srcPtr or dstPtr is NULL");
         return false;
     }
     if (dstSize <= 0 || srcLen <= 0) {
-        PelixUtils::UtilsLogMessage(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
                                     "destination or source length is zero");
         return false;
     }
@@ -234,7 +235,7 @@ bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logge
     std::memmove(dst, src, copied);
     dst[copied] = '\0';
     if (copied < sourceLength) {
-        PelixUtils::UtilsLogMessage(
+        PELIX_UTILS_LOG(
             logger, kLevelBadArguments, kComponent,
             "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
         return false;

@@ -10,6 +10,7 @@
 #include <uuid/uuid.h>
 
 #include "utils/UtilsLog.h"
+#include "utils/internal/LogForwarding.h"
 #include "utils/internal/Utf8Validation.h"
 
 namespace StringUtils {
@@ -78,7 +79,7 @@ bool decodeBase64(const char* text, int len, std::string& out)
 bool decodeBase64Checked(const char* text, int len, std::string& out, void* logger)
 {
     if (text == nullptr || len <= 0) {
-        PelixUtils::UtilsLogMessage(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
                                     "Invalid arguments to utilDecodeBase64Data.");
         return false;
     }
@@ -90,7 +91,7 @@ bool decodeBase64Checked(const char* text, int len, std::string& out, void* logg
         decoded = false;
     }
     if (!decoded) {
-        PelixUtils::UtilsLogMessage(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
                                     "Failed to decode from base 64.");
     }
     return decoded;
@@ -156,7 +157,7 @@ bool GUIDToBase64(std::string& guid, void* logger)
         std::string encoded;
         // The argument check's own line goes to the globals only.
         if (!EncodeDataInBase64(bytes.data(), static_cast<int>(bytes.size()), encoded, nullptr)) {
-            PelixUtils::UtilsLogMessage(logger, kLevelBadArguments, kComponent,
+            PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
                                         "Failed to convert GUID to Base64");
             return false;
         }
@@ -181,7 +182,7 @@ bool GUIDToBase64(std::string& guid, void* logger)
 bool EncodeDataInBase64(const char* data, int len, std::string& out, void* logger)
 {
     if (data == nullptr || len <= 0) {
-        PelixUtils::UtilsLogMessage(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
                                     "Invalid arguments to utilEncodeDataInBase64.");
         return false;
     }

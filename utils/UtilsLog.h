@@ -52,9 +52,11 @@ inline constexpr const char* kUtilsModuleName = "PelixUtils";
 VERDLES_EXPORT bool SetLogger(void* logFunction, void* loggerObject);
 
 /* Writes one line: to `logger` when it is non-null, else to
-   pelixUtilsLogMessageFnPtr, else to pelixUtilsLogger, else nowhere. The
-   line is formatted here once and handed to the destination as "%s" with
-   the finished text, so that it reaches a variadic destination intact.
+   pelixUtilsLogMessageFnPtr, else to pelixUtilsLogger, else nowhere. A C
+   variadic function cannot pass its own arguments on to another variadic
+   one, so the line is formatted here once and handed to the destination as
+   "%s" with the finished text, which reaches it intact. (The library's own
+   utilities hand their destinations the format and arguments unchanged.)
    Never throws. */
 VERDLES_EXPORT void UtilsLogMessage(void* logger, int level, const char* component,
                                     const char* format, ...) VERDLES_PRINTF(4, 5);

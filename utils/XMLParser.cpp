@@ -18,12 +18,13 @@
 #include <mutex>
 
 #include "utils/UtilsLog.h"
-#include "utils/platform/PlatformServices.h"
+#include "utils/internal/LogForwarding.h"
 #include "utils/internal/XPathCache.h"
 #include "utils/internal/XmlErrorCapture.h"
+#include "utils/platform/PlatformServices.h"
 
 // Every line of this file goes to the parser's own logger (null: globals).
-#define XML_LOG(level, ...) UtilsLogMessage(logger, level, "XMLParser", __VA_ARGS__)
+#define XML_LOG(level, ...) PELIX_UTILS_LOG(logger, level, "XMLParser", __VA_ARGS__)
 
 namespace PelixUtils {
 

@@ -1,4 +1,5 @@
 #include "utils/UtilsLog.h"
+#include "utils/internal/LogForwarding.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ struct Line {
     std::string context1;
     std::string context2;
     std::string text;
+    std::string format;
 };
 
 std::vector<Line> gHostLines;
@@ -29,7 +31,7 @@ void hostLog(int level, const char* module, const char* component, const char* c
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    gHostLines.push_back({level, module, component, c1, c2, buffer});
+    gHostLines.push_back({level, module, component, c1, c2, buffer, format});
 }
 
 class RecordingLogger : public PelixUtils::UtilsLogger {
@@ -42,7 +44,7 @@ public:
         va_start(args, format);
         std::vsnprintf(buffer, sizeof buffer, format, args);
         va_end(args);
-        lines.push_back({level, "", component, context, "", buffer});
+        lines.push_back({level, "", component, context, "", buffer, format});
     }
     std::vector<Line> lines;
 };
@@ -99,6 +101,31 @@ TEST_F(UtilsLogTest, PercentSignsInArgumentsArriveUnchanged)
     PelixUtils::UtilsLogMessage(nullptr, 20, "XMLParser", "query - %s", "%s%n%d");
     ASSERT_EQ(gHostLines.size(), 1u);
     EXPECT_EQ(gHostLines[0].text, "query - %s%n%d");
+}
+
+TEST_F(UtilsLogTest, UtilityLinesReachEveryDestinationWithTheirOwnFormatAndArguments)
+{
+    RecordingLogger caller;
+    RecordingLogger global;
+    PelixUtils::SetLogger(reinterpret_cast<void*>(&hostLog), &global);
+    const char* const format = "Error Failed to copy src file '%s' to dst file '%s'.";
+    PELIX_UTILS_LOG(&caller, 50, "FileUtils", format, "/a", "/b");
+    PELIX_UTILS_LOG(nullptr, 50, "FileUtils", format, "/a", "/b");
+    PelixUtils::SetLogger(nullptr, &global);
+    PELIX_UTILS_LOG(nullptr, 50, "FileUtils", format, "/a", "/b");
+    PELIX_UTILS_LOG(nullptr, 40, "FileUtils", "no arguments");
+
+    const std::string text = "Error Failed to copy src file '/a' to dst file '/b'.";
+    ASSERT_EQ(caller.lines.size(), 1u);
+    EXPECT_EQ(caller.lines[0].format, format);
+    EXPECT_EQ(caller.lines[0].text, text);
+    ASSERT_EQ(gHostLines.size(), 1u);
+    EXPECT_EQ(gHostLines[0].format, format);
+    EXPECT_EQ(gHostLines[0].module, "PelixUtils");
+    EXPECT_EQ(gHostLines[0].text, text);
+    ASSERT_EQ(global.lines.size(), 2u);
+    EXPECT_EQ(global.lines[0].format, format);
+    EXPECT_EQ(global.lines[1].text, "no arguments");
 }
 
 TEST_F(UtilsLogTest, NothingIsWrittenWithoutDestinations)

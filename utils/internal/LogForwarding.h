@@ -1,0 +1,44 @@
+// PELIX_UTILS_LOG — how the utilities write their lines.
+//
+//   PELIX_UTILS_LOG(logger, 40, "FileUtils", "Failed to remove file. Error: %s", why);
+//
+// The destination (the caller's logger object, else the log function, else
+// the global logger object, else nowhere) receives the format and the
+// arguments exactly as written here and formats them itself; the format and
+// its arguments are checked at compile time like printf's. The exported
+// PelixUtils::UtilsLogMessage, a C variadic function, cannot pass its own
+// arguments on and hands over the finished text instead.
+#ifndef VERDLES_UTILS_INTERNAL_LOGFORWARDING_H
+#define VERDLES_UTILS_INTERNAL_LOGFORWARDING_H
+
+#include "utils/UtilsLog.h"
+
+namespace PelixUtils::internal {
+
+// Only ever named in an unevaluated operand, for the format check.
+void checkLogFormat(const char* format, ...) VERDLES_PRINTF(1, 2);
+
+template <typename... Args>
+void forwardLog(void* logger, int level, const char* component, const char* format, Args... args) noexcept
+{
+    try {
+        HostLogMessageFn logFunction = pelixUtilsLogMessageFnPtr;
+        if (logger != nullptr) {
+            static_cast<UtilsLogger*>(logger)->logMessage(level, "", component, format, args...);
+        } else if (logFunction != nullptr) {
+            logFunction(level, kUtilsModuleName, component, "", "", format, args...);
+        } else if (pelixUtilsLogger != nullptr) {
+            static_cast<UtilsLogger*>(pelixUtilsLogger)->logMessage(level, "", component, format, args...);
+        }
+    } catch (...) {
+        // A log line is never worth an exception in the caller.
+    }
+}
+
+}  // namespace PelixUtils::internal
+
+#define PELIX_UTILS_LOG(logger, level, component, ...)                                  \
+    ((void)sizeof((::PelixUtils::internal::checkLogFormat(__VA_ARGS__), 0)),              \
+     ::PelixUtils::internal::forwardLog((logger), (level), (component), __VA_ARGS__))
+
+#endif
