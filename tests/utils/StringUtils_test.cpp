@@ -525,6 +525,16 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
         {"\\d{3}", "a12b345", true, true},
         {"(", "(", true, false},        // bad pattern
         {"[a-", "a", false, false},
+        // Comment groups match nothing, wherever they stand; a possessive
+        // repeat before one must not hang the pattern's compilation.
+        {"a?+(?#note)b", "ab", true, true},
+        {"x++(?#)(?#)y", "xxy", true, true},
+        {"(?#only)", "anything", true, true},
+        {"(\\d)\\1(?#)0", "770", true, true},
+        {"[(?#]", "#", true, true},         // in a class: members
+        {"\\(?#", "#", true, true},        // escaped: an optional "(" then "#"
+        {"\\Q(?#\\E", "(?#", true, true},  // quoted: literal text
+        {"a?+(?#unterminated", "a", true, true},  // runs to the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringUtils::MatchRegularExpression(c.pattern, c.text, c.caseSensitive),
