@@ -1,8 +1,9 @@
 #include "utils/UtilsLog.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
+
+#include "utils/internal/FormatText.h"
 
 HostLogMessageFn pelixUtilsLogMessageFnPtr = nullptr;
 void* pelixUtilsLogger = nullptr;
@@ -19,24 +20,6 @@ bool SetLogger(void* logFunction, void* loggerObject)
     pelixUtilsLogger = loggerObject;
     return true;
 }
-
-namespace {
-
-std::string formatLine(const char* format, va_list args)
-{
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string line(static_cast<size_t>(length), '\0');
-    std::vsnprintf(&line[0], line.size() + 1, format, args);
-    return line;
-}
-
-}  // namespace
 
 void UtilsLogMessage(void* logger, int level, const char* component, const char* format, ...)
 {
@@ -56,7 +39,7 @@ void UtilsLogMessage(void* logger, int level, const char* component, const char*
     try {
         va_list args;
         va_start(args, format);
-        const std::string line = formatLine(format, args);
+        const std::string line = internal::FormatText(format, args);
         va_end(args);
         if (caller != nullptr) {
             caller->logMessage(level, "", component, "%s", line.c_str());

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "utils/internal/FormatText.h"
+
 namespace {
 
 SimulatedHost* activeHost = nullptr;
@@ -27,20 +29,6 @@ bool isTaggedFormat(const char* format)
         }
     }
     return false;
-}
-
-std::string formatArguments(const char* format, va_list args)
-{
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::vsnprintf(&text[0], text.size() + 1, format, args);
-    return text;
 }
 
 std::string textOf(const char* text)
@@ -218,9 +206,9 @@ void SimulatedHost::LogThunk(int level, const char* module, const char* componen
             if (isTaggedFormat(format)) {
                 const char* realFormat = va_arg(args, const char*);
                 line.text = line.format + ": " +
-                            (realFormat != nullptr ? formatArguments(realFormat, args) : std::string());
+                            (realFormat != nullptr ? PelixUtils::internal::FormatText(realFormat, args) : std::string());
             } else {
-                line.text = formatArguments(format, args);
+                line.text = PelixUtils::internal::FormatText(format, args);
             }
             va_end(args);
         }
