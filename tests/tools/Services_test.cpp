@@ -52,17 +52,17 @@ TEST_F(ServicesTest, TheCoreDescribesTheChildrenAsDeclared)
     EXPECT_EQ(root.name, "applet_relationship_info");
     ASSERT_EQ(root.children.size(), 2u);
     const VerdlesHost::XmlElement& first = root.children[0];
-    EXPECT_EQ(first.child("relationship")->text, "PanelOf");
-    EXPECT_EQ(first.child("name")->text, "B");
-    EXPECT_EQ(first.child("type")->text, "BL");
-    EXPECT_EQ(first.child("version")->text, "2");
-    EXPECT_EQ(first.child("relative_name")->text, "VerdlesPanel");  // the plug-in's own id, split
-    EXPECT_EQ(first.child("relative_type")->text, "BL");
-    EXPECT_EQ(first.child("relative_order")->text, "3");
+    EXPECT_EQ(first.child("relationship")->text(), "PanelOf");
+    EXPECT_EQ(first.child("name")->text(), "B");
+    EXPECT_EQ(first.child("type")->text(), "BL");
+    EXPECT_EQ(first.child("version")->text(), "2");
+    EXPECT_EQ(first.child("relative_name")->text(), "VerdlesPanel");  // the plug-in's own id, split
+    EXPECT_EQ(first.child("relative_type")->text(), "BL");
+    EXPECT_EQ(first.child("relative_order")->text(), "3");
     const VerdlesHost::XmlElement& second = root.children[1];
-    EXPECT_EQ(second.child("relationship")->text, "Other");
-    EXPECT_EQ(second.child("relative_name")->text, "P");
-    EXPECT_EQ(second.child("relative_order")->text, "x");
+    EXPECT_EQ(second.child("relationship")->text(), "Other");
+    EXPECT_EQ(second.child("relative_name")->text(), "P");
+    EXPECT_EQ(second.child("relative_order")->text(), "x");
 }
 
 TEST_F(ServicesTest, TheCoreKeepsLoadBookkeepingAndNotesMistakes)

@@ -53,7 +53,7 @@ std::string required(const XmlElement& element, const std::string& name)
 /* The element's content: the markup of its first element child, or its text. */
 std::string contentOf(const XmlElement& element)
 {
-    return element.children.empty() ? element.text : element.children.front().markup;
+    return element.children.empty() ? element.text() : element.children.front().markup();
 }
 
 bool flagValue(const XmlElement& element, const std::string& name, bool fallback)
@@ -177,7 +177,7 @@ void readLocalization(const XmlElement& element, const std::string& baseDir,
             return false;
         }
         allowAttributes(child, {"key"});
-        localization.texts[required(child, "key")] = child.text;
+        localization.texts[required(child, "key")] = child.text();
         return true;
     });
 }
@@ -193,7 +193,7 @@ void readPreferences(const XmlElement& element, const std::string& baseDir,
             return false;
         }
         allowAttributes(child, {"appID", "key"});
-        preferences.values.push_back({child.attribute("appID"), required(child, "key"), child.text});
+        preferences.values.push_back({child.attribute("appID"), required(child, "key"), child.text()});
         return true;
     });
 }
@@ -340,7 +340,7 @@ std::string argumentOf(const std::string& arguments, const std::string& name)
         return std::string();
     }
     const XmlElement* element = root.child(name);
-    return element != nullptr ? element->text : std::string();
+    return element != nullptr ? element->text() : std::string();
 }
 
 void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& scenario)
@@ -366,7 +366,7 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
             continue;
         } else if (item.name == "plugin") {
             allowAttributes(item, {});
-            scenario.pluginPath = resolvePath(baseDir, item.text);
+            scenario.pluginPath = resolvePath(baseDir, item.text());
         } else if (item.name == "core") {
             readCore(item, scenario.core);
         } else if (item.name == "container") {
@@ -443,15 +443,6 @@ bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& 
         return false;
     }
     return true;
-}
-
-Scenario DefaultScenario()
-{
-    Scenario scenario;
-    std::string error;
-    // The text is compiled in and covered by a test, so it always parses.
-    ParseScenario(DefaultScenarioText(), "", scenario, error);
-    return scenario;
 }
 
 }  // namespace VerdlesHost
