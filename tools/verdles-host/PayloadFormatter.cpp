@@ -111,6 +111,17 @@ PayloadText PayloadFormatter::format(const std::string& text) const
     if (text.empty()) {
         return out;
     }
+    if (text.size() > kLargeText) {
+        // Too large to lay out: shown by its start, hidden whole when it
+        // names a secret anywhere.
+        const bool hide = !showSecrets && NamesSecret(text);
+        out.full = hide ? kMask : text;
+        const std::string start = hide ? std::string(kMask)
+                                       : Shorten(text, 4096) + " (" + std::to_string(text.size()) + " bytes)";
+        out.compact = oneLine(start);
+        out.pretty = start;
+        return out;
+    }
     PelixUtils::XMLParser xml;
     void* root = nullptr;
     out.isXml = xml.initWithXMLString(text) && xml.getRootNode(root) && root != nullptr;

@@ -1,6 +1,8 @@
 #include "Scenario.h"
 
+#include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <set>
 #include <sstream>
 
@@ -399,6 +401,33 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
     if (!sawSession) {
         fail(root, "needs a <session>");
     }
+    for (const Expectation& expectation : scenario.expectations) {
+        if (expectation.kind != Expectation::Kind::Reply) {
+            continue;
+        }
+        const bool named = std::any_of(scenario.steps.begin(), scenario.steps.end(),
+                                       [&expectation](const Step& step) { return step.id == expectation.step; });
+        if (!named) {
+            throw Fault{"<reply step=\"" + expectation.step + "\">: the session has no step of that id"};
+        }
+    }
+}
+
+/* Text as XML character data or attribute value. */
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -421,6 +450,47 @@ bool ParseScenario(const std::string& text, const std::string& baseDir, Scenario
         error = exception.what();
     }
     return false;
+}
+
+Scenario GenericScenario(const std::string& appletID)
+{
+    const std::string id = escaped(appletID);
+    const std::string text =
+        "<scenario name=\"generic\" description=\"initialize as " + id +
+        ", one unknown command, finalize; no expectations\">"
+        "<arguments><CommandLineArguments><appletID>" + id + "</appletID><appletVersion>1.0</appletVersion>"
+        "<appletInstanceID>1</appletInstanceID><appletDIR>/opt/verdles/" + id + "</appletDIR>"
+        "<isHighDPI>0</isHighDPI></CommandLineArguments></arguments>"
+        "<ui id=\"" + id + "_UI\"/>"
+        "<session><initialize/><send id=\"unknown-command\" command=\"VerdlesHostNoSuchCommand\"/><finalize/></session>"
+        "</scenario>";
+    Scenario scenario;
+    std::string error;
+    if (!ParseScenario(text, "", scenario, error)) {
+        throw std::invalid_argument("no generic session for the applet id \"" + appletID + "\": " + error);
+    }
+    return scenario;
+}
+
+std::string AppletIDFromPath(const std::string& pluginPath)
+{
+    const std::size_t slash = pluginPath.find_last_of('/');
+    std::string name = slash == std::string::npos ? pluginPath : pluginPath.substr(slash + 1);
+    if (name.compare(0, 3, "lib") == 0 && name.size() > 3) {
+        name = name.substr(3);
+    }
+    const std::size_t suffix = name.find(".so");
+    if (suffix != std::string::npos && suffix > 0) {
+        name = name.substr(0, suffix);
+    }
+    return name.empty() ? std::string("Applet") : name;
+}
+
+bool IsPanelLibrary(const std::string& pluginPath)
+{
+    const std::size_t slash = pluginPath.find_last_of('/');
+    const std::string name = slash == std::string::npos ? pluginPath : pluginPath.substr(slash + 1);
+    return name.compare(0, 18, "libVerdlesPanel.so") == 0;
 }
 
 bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error)

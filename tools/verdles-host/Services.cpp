@@ -238,6 +238,7 @@ std::string Services::relationshipInfo() const
 Reply Services::answerCore(const Sent& message)
 {
     const std::string& command = message.message;
+    const ReplySpec* scripted = overrideFor(scenario.core.replies, command);
     Reply reply = Reply::None();
     if (command == "GetAppletRelationshipInfo") {
         reply = Reply::Text(relationshipInfo());
@@ -262,11 +263,10 @@ Reply Services::answerCore(const Sent& message)
             }
         }
         reply = Reply::Text(done ? "true" : "false");
-    } else {
+    } else if (scripted == nullptr) {
         note("the core does not know \"" + command + "\"");
     }
-    const ReplySpec* override = overrideFor(scenario.core.replies, command);
-    return override != nullptr ? ToHostReply(*override) : reply;
+    return scripted != nullptr ? ToHostReply(*scripted) : reply;
 }
 
 std::string Services::localizedText(const std::string& key) const
