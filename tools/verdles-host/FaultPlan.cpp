@@ -4,7 +4,7 @@ namespace VerdlesHost {
 
 using Reply = SimulatedHost::Reply;
 
-FaultPlan::FaultPlan(std::uint32_t seed) : random(seed) {}
+FaultPlan::FaultPlan(std::uint32_t seedIn) : seed(seedIn), random(seedIn) {}
 
 const char* FaultPlan::KindName(Kind kind)
 {
@@ -25,8 +25,9 @@ const char* FaultPlan::KindName(Kind kind)
 std::string FaultPlan::Describe(std::uint32_t seed)
 {
     return "fault plan of seed " + std::to_string(seed) +
-           ": about every second service reply is replaced (null, empty, unparsable XML, invalid UTF-8, "
-           "a 16 MiB text, with or without a release function, nested 100000 levels deep)";
+           ": the first service reply and about every second one after it are replaced, the kind turning "
+           "with the seed and the reply's position (null, empty, unparsable XML, invalid UTF-8, a 16 MiB text, "
+           "with or without a release function, nested 100000 levels deep)";
 }
 
 Reply FaultPlan::Replacement(Kind kind, const Reply& reply)
@@ -66,11 +67,14 @@ Reply FaultPlan::Replacement(Kind kind, const Reply& reply)
 Reply FaultPlan::apply(const Reply& reply, std::string& what)
 {
     const std::uint32_t draw = static_cast<std::uint32_t>(random());
+    const std::uint32_t index = replies++;
     what.clear();
-    if ((draw & 1u) == 0) {
+    if (index != 0 && (draw & 1u) == 0) {
         return reply;
     }
-    const auto kind = static_cast<Kind>((draw >> 1) % static_cast<std::uint32_t>(Kind::Count));
+    // The kinds take turns by seed and position, so that consecutive seeds
+    // hand every reply position every kind.
+    const auto kind = static_cast<Kind>((seed + index) % static_cast<std::uint32_t>(Kind::Count));
     what = KindName(kind);
     return Replacement(kind, reply);
 }

@@ -1,9 +1,11 @@
 // FaultPlan.h — faulty service replies for `--faults SEED` and the
 // validator's survives-faulty-services check. From its seed the plan
-// decides, reply by reply, whether the service's reply is replaced and by
-// what: null, empty, unparsable XML, invalid UTF-8, a 16 MiB text, the reply
+// decides, reply by reply, whether the service's reply is replaced (the
+// first always, each later one with a chance of one half) and by what:
+// null, empty, unparsable XML, invalid UTF-8, a 16 MiB text, the reply
 // handed out with a release function, or without one, a deeply nested
-// document. The same seed gives the same plan on every machine (the
+// document. The kind turns with the seed and the reply's position, so that
+// eight consecutive seeds give every reply position every kind. The same seed gives the same plan on every machine (the
 // standard's mt19937 sequence, no library distribution).
 //
 //   FaultPlan plan(7);
@@ -40,6 +42,8 @@ public:
     static constexpr int kNestingDepth = 100000;
 
 private:
+    std::uint32_t seed;
+    std::uint32_t replies = 0;
     std::mt19937 random;
 };
 

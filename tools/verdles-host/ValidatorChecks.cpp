@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -285,7 +286,10 @@ CheckVerdict checkRepliesTerminated(const CheckContext& context)
         probe.host->processMessage(message);
     }
     probe.finalize();
-    return judged(probe.guardFaults,
+    std::vector<std::string> problems = probe.guardFaults;
+    std::sort(problems.begin(), problems.end());
+    problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
+    return judged(problems,
                   plural(messages.size(), "reply", "replies") + ", each ending with a NUL inside its memory");
 }
 
