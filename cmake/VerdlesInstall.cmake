@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 # Public headers are the .h files of the subsystem folders; headers under an
 # internal/ folder are not installed.
 set(VERDLES_PUBLIC_HEADERS "")
-foreach(dir utils framework container_client prefs analytics panel)
+foreach(dir IN LISTS VERDLES_SUBSYSTEM_DIRS)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
   list(SORT headers)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${dir})
@@ -19,11 +19,11 @@ set_property(GLOBAL PROPERTY VERDLES_PUBLIC_HEADERS "${VERDLES_PUBLIC_HEADERS}")
 
 set(VERDLES_UMBRELLA_INCLUDES "")
 foreach(rel IN LISTS VERDLES_PUBLIC_HEADERS)
-  string(APPEND VERDLES_UMBRELLA_INCLUDES "#include \"${rel}\"\n")
+  string(APPEND VERDLES_UMBRELLA_INCLUDES "#include <VerdlesPanel/${rel}>\n")
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanel.h.in
-               ${PROJECT_BINARY_DIR}/include/VerdlesPanel/VerdlesPanel.h @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/include/VerdlesPanel/VerdlesPanel.h
+               ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/VerdlesPanel.h @ONLY)
+install(FILES ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/VerdlesPanel.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel)
 
 install(TARGETS VerdlesPanel EXPORT VerdlesPanelTargets

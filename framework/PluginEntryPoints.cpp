@@ -2,10 +2,10 @@
 // each returns its failure result instead (0, or the static empty reply).
 #include <exception>
 
-#include "framework/MessageObject.h"
-#include "framework/PluginInterface.h"
-#include "framework/ProcessMessageManager.h"
-#include "framework/ProcessMessageOutput.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include <stdbool.h>
 #endif
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,9 +1,9 @@
-#include "framework/ProcessMessageManager.h"
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
 
 #include <utility>
 
-#include "utils/UtilsLog.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 std::map<std::string, ProcessMessageManager::PayloadHandler::ClassData>
     ProcessMessageManager::mFunctionMapper;

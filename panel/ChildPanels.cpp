@@ -1,11 +1,11 @@
 // The child panels of the panel processor: which applets the core names as
 // this panel's children, and every walk over them (load, init, forward,
 // unload), always in ascending key order.
-#include "panel/VerdlesBLMessageProcessor.h"
+#include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
-#include "panel/internal/PanelIdentities.h"
-#include "utils/StringUtils.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/panel/internal/PanelIdentities.h>
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "panel/VerdlesBLMessageProcessor.h"
+#include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
-#include "panel/internal/PanelIdentities.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/panel/internal/PanelIdentities.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 using namespace PanelIdentities;
 

@@ -1,12 +1,12 @@
 // Creating, copying, renaming and removing; whole-file writes, modes, the
 // hidden flag and the file browser.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

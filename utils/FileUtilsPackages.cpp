@@ -1,13 +1,13 @@
 // Disk images through the disk-image tool, bundle executables, and the
 // version embedded in a 32-bit library image.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/StringUtils.h"
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,10 +1,10 @@
 // Well-known directories and path text.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/StringUtils.h"
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <sys/stat.h>
 

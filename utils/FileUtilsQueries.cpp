@@ -1,9 +1,9 @@
 // Existence, emptiness, sizes, volumes, listings and reads.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
  * editing, formatting and package versions. Base64, GUIDs, URLs and NFC
  * live in StringUtilsEncoding.cpp; regular expressions and gzip in
  * StringUtilsRegex.cpp and StringUtilsGzip.cpp. */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <cerrno>
 #include <climits>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
 
 namespace StringUtils {
 

@@ -1,6 +1,6 @@
 /* StringUtilsEncoding.cpp — GUIDs, base64, URL percent-encoding and the
  * UTF-8 checks and NFC composition behind them. */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include <utf8proc.h>
 #include <uuid/uuid.h>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/internal/Utf8Validation.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/Utf8Validation.h>
 
 namespace StringUtils {
 

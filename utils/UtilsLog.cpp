@@ -1,9 +1,9 @@
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 #include <cstdarg>
 #include <string>
 
-#include "utils/internal/FormatText.h"
+#include <VerdlesPanel/utils/internal/FormatText.h>
 
 HostLogMessageFn pelixUtilsLogMessageFnPtr = nullptr;
 void* pelixUtilsLogger = nullptr;

@@ -12,7 +12,7 @@
 #ifndef VERDLES_UTILS_UTILSLOG_H
 #define VERDLES_UTILS_UTILSLOG_H
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 #ifndef VERDLES_HOST_LOG_MESSAGE_FN_DEFINED
 #define VERDLES_HOST_LOG_MESSAGE_FN_DEFINED

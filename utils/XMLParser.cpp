@@ -1,4 +1,4 @@
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,11 +17,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/internal/XPathCache.h"
-#include "utils/internal/XmlErrorCapture.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/XPathCache.h>
+#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
 #define XML_LOG(level, ...) PELIX_UTILS_LOG(logger, level, "XMLParser", __VA_ARGS__)

@@ -1,4 +1,4 @@
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "utils/internal/FormatText.h"
+#include <VerdlesPanel/utils/internal/FormatText.h>
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "prefs/NotificationIconData.h"
-#include "prefs/TrayNotificationData.h"
-#include "tests/container_client/RecordTestSupport.h"
+#include <VerdlesPanel/prefs/NotificationIconData.h>
+#include <VerdlesPanel/prefs/TrayNotificationData.h>
+#include "../container_client/RecordTestSupport.h"
 
 using RecordTest::compact;
 using RecordTest::receiverBlock;

@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 static HostSendMessageFn hostSend;
 static HostLogMessageFn hostLog;

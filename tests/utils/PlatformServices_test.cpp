@@ -1,8 +1,8 @@
 // The Linux platform layer: the tool runner, path standardisation, the
 // bundle rule, and volumes read from a stand-in mount table.
 
-#include "utils/FileUtils.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include "FileUtilsTestSupport.h"
 

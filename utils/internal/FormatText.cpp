@@ -1,4 +1,4 @@
-#include "utils/internal/FormatText.h"
+#include <VerdlesPanel/utils/internal/FormatText.h>
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 #ifndef VERDLES_UTILS_INTERNAL_LOGFORWARDING_H
 #define VERDLES_UTILS_INTERNAL_LOGFORWARDING_H
 
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 namespace PelixUtils::internal {
 

@@ -1,6 +1,6 @@
 // Small helpers shared by the Linux platform layer.
 
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <dirent.h>
 #include <fcntl.h>

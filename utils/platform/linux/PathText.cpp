@@ -1,6 +1,6 @@
 // The home directory, the standard form of a path, and the layer's settings.
 
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include <pwd.h>
 #include <unistd.h>
