@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <string>
 
-#include <VerdlesPanel/utils/internal/FormatText.h>
+#include <VerdlesPanel/utils/FormatText.h>
 
 HostLogMessageFn pelixUtilsLogMessageFnPtr = nullptr;
 void* pelixUtilsLogger = nullptr;
@@ -39,7 +39,7 @@ void UtilsLogMessage(void* logger, int level, const char* component, const char*
     try {
         va_list args;
         va_start(args, format);
-        const std::string line = internal::FormatText(format, args);
+        const std::string line = FormatText(format, args);
         va_end(args);
         if (caller != nullptr) {
             caller->logMessage(level, "", component, "%s", line.c_str());

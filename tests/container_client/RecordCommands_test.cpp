@@ -16,8 +16,8 @@
 #include <VerdlesPanel/container_client/PinData.h>
 #include <VerdlesPanel/container_client/StatusBarData.h>
 #include <VerdlesPanel/framework/simhost/SimulatedHost.h>
-#include <VerdlesPanel/prefs/NotificationIconData.h>
-#include <VerdlesPanel/prefs/TrayNotificationData.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
 #include "ClientTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include <VerdlesPanel/prefs/NotificationIconData.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
 
 #include <VerdlesPanel/container_client/internal/RecordXml.h>
 

@@ -8,8 +8,8 @@
  *   note.onActionMessage = "OnUpdateClicked";
  *   std::string payload = note.toXmlString();   // <TrayNotificationData>...
  */
-#ifndef VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
-#define VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
+#ifndef VERDLES_CONTAINER_CLIENT_TRAYNOTIFICATIONDATA_H
+#define VERDLES_CONTAINER_CLIENT_TRAYNOTIFICATIONDATA_H
 
 #include <string>
 
@@ -41,4 +41,4 @@ public:
     std::string getStringOfIconType(NotificationIconType value);
 };
 
-#endif  // VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
+#endif  // VERDLES_CONTAINER_CLIENT_TRAYNOTIFICATIONDATA_H

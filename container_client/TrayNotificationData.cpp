@@ -1,4 +1,4 @@
-#include <VerdlesPanel/prefs/TrayNotificationData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
 
 #include <VerdlesPanel/container_client/internal/RecordXml.h>
 
