@@ -115,12 +115,12 @@ bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive
         }
     }
     if (error) {
-        PELIX_UTILS_LOG(logger, 40, kComponent, "Failed to remove file. Error: %s",
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Failed to remove file. Error: %s",
                         std::strerror(error.value()));
         return false;
     }
     if (logSuccess) {
-        PELIX_UTILS_LOG(logger, 30, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogNote, kComponent,
                         "Successfully deleted directory from path: %s. Recursive: %d",
                         path.c_str(), recursive ? 1 : 0);
     }
@@ -142,7 +142,7 @@ bool RenamePathToPath(const std::string& from, const std::string& to, bool, void
         return true;
     }
     int error = errno;
-    PELIX_UTILS_LOG(logger, 50, kComponent,
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                     "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
                     std::strerror(error), from.c_str(), to.c_str());
     return false;
@@ -155,7 +155,7 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
         bool sourceIsDirectory = false;
         bool replace = overwrite && PathExists(source, sourceIsDirectory) && !sourceIsDirectory;
         if (replace && !destinationCanBeReplaced(destination)) {
-            PELIX_UTILS_LOG(logger, 50, kComponent, "Unable to delete destination file '%s'.",
+            PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Unable to delete destination file '%s'.",
                             destination.c_str());
             return false;
         }
@@ -169,7 +169,7 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
     } catch (const std::bad_alloc&) {
         // Reported as a failed copy below.
     }
-    PELIX_UTILS_LOG(logger, 50, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
                     source.c_str(), destination.c_str());
     return false;
 }
@@ -207,7 +207,7 @@ bool SetMode(const std::string& path, int mode)
 bool HideDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, 40, kComponent, "Directory to hide not present at location '%s'",
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Directory to hide not present at location '%s'",
                         path.c_str());
         return false;
     }
@@ -217,7 +217,7 @@ bool HideDirectoryAtPath(const std::string& path, void* logger)
 bool UnHideDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, 40, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                         "Directory to unhide not present at location '%s'", path.c_str());
         return false;
     }
@@ -227,7 +227,7 @@ bool UnHideDirectoryAtPath(const std::string& path, void* logger)
 bool OpenDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, 40, kComponent, "Directory to open not present at location '%s'",
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Directory to open not present at location '%s'",
                         path.c_str());
         return false;
     }

@@ -151,12 +151,12 @@ bool mountDmg(const std::string& imagePath, const std::string& requestedMountPoi
         mountedHere = true;
         return !mountPoint.empty();
     }
-    PELIX_UTILS_LOG(logger, 50, kComponent,
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                     "NOTE Failed to mount the package dmg. checking if already mounted...");
     mountPoint.clear();
     std::string report;
     if (runDiskImageTool({"info", "-plist"}, &report) != 0) {
-        PELIX_UTILS_LOG(logger, 50, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                         "Error Failed to find the already mounted location ....");
         return false;
     }
@@ -383,13 +383,13 @@ bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion&
     // changes nothing for a regular file.
     platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
-        PELIX_UTILS_LOG(logger, 50, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                         "Error Failed open the dylib %s while getting its version", path.c_str());
         return false;
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
-        PELIX_UTILS_LOG(logger, 50, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                         "Error Failed to fstat file '%s' while getting its version", path.c_str());
         return false;
     }
@@ -397,7 +397,7 @@ bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion&
     {
         FileMapping mapping(fd.get(), static_cast<size_t>(st.st_size));
         if (st.st_size <= 0 || !mapping.ok()) {
-            PELIX_UTILS_LOG(logger, 50, kComponent,
+            PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                             "Error Failed map the dylib %s while getting its version",
                             path.c_str());
             return false;
@@ -405,10 +405,10 @@ bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion&
         found = versionFromImage(mapping.bytes(), version);
     }
     if (found) {
-        PELIX_UTILS_LOG(logger, 30, kComponent, "Version for the dylib %s successfully obtained",
+        PELIX_UTILS_LOG(logger, kHostLogNote, kComponent, "Version for the dylib %s successfully obtained",
                         path.c_str());
     } else {
-        PELIX_UTILS_LOG(logger, 50, kComponent, "Error Failed to get the dylib %s  version",
+        PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to get the dylib %s  version",
                         path.c_str());
     }
     return found;
@@ -434,7 +434,7 @@ bool UnmountDmgAtPath(const std::string& mountPoint, void* logger)
         }
     } catch (const std::bad_alloc&) {
     }
-    PELIX_UTILS_LOG(logger, 50, kComponent, "Error Failed to unmount");
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to unmount");
     return false;
 }
 
