@@ -37,7 +37,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 static HostSendMessageFn hostSend;
 static HostLogMessageFn hostLog;
@@ -189,7 +189,7 @@ static const char* unterminatedText(void)
 }
 #endif
 
-VERDLES_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
+VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     if (commandLineArguments == NULL || init == NULL) {
         return 0;
@@ -224,7 +224,7 @@ VERDLES_EXPORT int32_t initialize(const char* commandLineArguments, Initializati
     return 1;
 }
 
-VERDLES_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
+VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
 {
 #if defined(VERDLES_TEST_FAULT_CRASH)
     volatile int* nowhere = NULL;
@@ -305,7 +305,7 @@ VERDLES_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOu
 }
 
 #if !defined(VERDLES_TEST_FAULT_NO_FINALIZE)
-VERDLES_EXPORT int32_t finalize(const char* finalizeInfo)
+VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 {
     if (finalizeInfo == NULL) {
         return 0;

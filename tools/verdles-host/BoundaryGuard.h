@@ -24,7 +24,7 @@
 #include <mutex>
 #include <string>
 
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace VerdlesHost {
 

@@ -18,7 +18,7 @@
 #include <random>
 #include <string>
 
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace VerdlesHost {
 

@@ -20,7 +20,7 @@
 #include "Scenario.h"
 #include "SessionPlayer.h"
 #include "SessionRecord.h"
-#include "framework/MessageObject.h"
+#include <VerdlesPanel/framework/MessageObject.h>
 
 namespace VerdlesHost {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FaultPlan.h"
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace VerdlesHost {
 
