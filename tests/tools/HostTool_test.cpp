@@ -520,6 +520,129 @@ TEST(HostToolRun, VerboseShowsEveryRecordFieldOfHostCallsAndSends)
         << run.out;
 }
 
+/* Headless Chromium: VERDLES_CHROMIUM, or chromium on the path; empty when
+   neither is there. */
+std::string chromium()
+{
+    const char* set = std::getenv("VERDLES_CHROMIUM");
+    if (set != nullptr && *set != '\0') {
+        return set;
+    }
+    return std::system("command -v chromium >/dev/null 2>&1") == 0 ? "chromium" : "";
+}
+
+/* The DOM of the page at `path` after its scripts ran, in a fresh profile
+   of a headless browser that reaches no network. */
+std::string renderedDom(const std::string& path)
+{
+    char profile[] = "/tmp/verdles-chromium-XXXXXX";
+    if (mkdtemp(profile) == nullptr) {
+        return std::string();
+    }
+    const std::string dom = path + ".dom";
+    const std::string command = chromium() +
+                                " --headless --disable-gpu --disable-quic --no-first-run"
+                                " --disable-background-networking --disable-component-update --disable-sync"
+                                " --user-data-dir=" + profile + (geteuid() == 0 ? " --no-sandbox" : "") +
+                                " --dump-dom 'file://" + path + "' >'" + dom + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::system((std::string("rm -rf '") + profile + "'").c_str());
+    for (pid_t leftover : ownChildren()) {  // the browser's helpers, reaped by this process
+        kill(leftover, SIGKILL);
+        waitpid(leftover, nullptr, 0);
+    }
+    return status == 0 ? readFile(dom) : std::string();
+}
+
+/* Measures, in the browser, every text of an SVG document: overlaps
+   between texts, and labels reaching past their arrow or box. */
+const char* const kLabelCheck = R"js(const problems = [];
+const texts = [...document.querySelectorAll('svg text')];
+const boxes = texts.map(t => t.getBBox());
+for (let i = 0; i < boxes.length; ++i) {
+  for (let j = i + 1; j < boxes.length; ++j) {
+    const a = boxes[i], b = boxes[j];
+    if (a.width > 0 && b.width > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height) {
+      problems.push('overlap: ' + texts[i].textContent + ' / ' + texts[j].textContent);
+    }
+  }
+}
+document.querySelectorAll('svg g').forEach(g => {
+  const line = g.querySelector('line.message, line.reply');
+  const rect = g.querySelector('rect');
+  const text = g.querySelector('text');
+  if (!text) return;
+  const b = text.getBBox();
+  let left, right;
+  if (line) {
+    left = Math.min(line.x1.baseVal.value, line.x2.baseVal.value);
+    right = Math.max(line.x1.baseVal.value, line.x2.baseVal.value);
+  } else if (rect) {
+    left = rect.x.baseVal.value;
+    right = left + rect.width.baseVal.value;
+  } else return;
+  if (b.x < left - 2 || b.x + b.width > right + 2) problems.push('beyond its arrow or box: ' + text.textContent);
+});
+document.getElementById('verdict').textContent = 'labels ' + texts.length + ', problems ' + problems.length + '\n' + problems.join('\n');
+)js";
+
+TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
+{
+    ASSERT_FALSE(chromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    const std::string report = output("default-report.html");
+    const ToolRun run = runTool(std::string(VERDLES_PANEL_LIBRARY) + " --report " + report + " --json");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string page = readFile(report);
+    for (const char* reference : {"src=", "href=", "url(http", "url(//", "@import", "<link", "<script"}) {
+        EXPECT_EQ(page.find(reference), std::string::npos) << reference;  // self-contained
+    }
+    EXPECT_EQ(page.find("hunter2"), std::string::npos);  // secrets masked
+    const std::string dom = renderedDom(report);
+    ASSERT_FALSE(dom.empty());
+    std::size_t calls = 0;
+    for (std::size_t at = run.out.find("{\"kind\":\"call\""); at != std::string::npos;
+         at = run.out.find("{\"kind\":\"call\"", at + 1)) {
+        const std::size_t idStart = run.out.find("\"stepID\":\"", at) + 10;
+        const std::string id = run.out.substr(idStart, run.out.find('"', idStart) - idStart);
+        ++calls;
+        EXPECT_NE(dom.find("class=\"step\" data-step=\"" + std::to_string(calls) + "\" data-id=\"" + id + "\""),
+                  std::string::npos)
+            << id;
+    }
+    EXPECT_EQ(calls, 9u);
+    EXPECT_EQ(countOf(dom, "<details class=\"step\""), calls);
+    std::size_t expectations = 0;
+    const std::string key = "{\"kind\":\"expectation\",\"name\":\"";
+    for (std::size_t at = run.out.find(key); at != std::string::npos; at = run.out.find(key, at + 1)) {
+        const std::size_t nameStart = at + key.size();
+        const std::string name = run.out.substr(nameStart, run.out.find("\",\"passed\"", nameStart) - nameStart);
+        ++expectations;
+        EXPECT_NE(dom.find("<td class=\"name\">" + name + "</td>"), std::string::npos) << name;
+    }
+    EXPECT_EQ(expectations, 9u);
+    EXPECT_EQ(countOf(dom, "<tr class=\"expectation pass\">"), expectations);
+    EXPECT_NE(dom.find("<svg"), std::string::npos);
+}
+
+TEST(HostToolBrowser, NoLabelOfTheDiagramOverlapsAnotherOrReachesPastItsArrow)
+{
+    ASSERT_FALSE(chromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml")}) {
+        const std::string svg = output("browser.svg");
+        const std::string plugin = scenario.empty() ? VERDLES_PANEL_LIBRARY : VERDLES_TEST_PLUGIN_good;
+        ASSERT_EQ(runTool(plugin + scenario + " --diagram " + svg).exitCode, 0);
+        const std::string text = readFile(svg);
+        const std::string page = output("browser-svg.html");
+        std::ofstream(page) << "<!DOCTYPE html><html><body>" << text.substr(text.find("<svg"))
+                            << "<pre id=\"verdict\">not run</pre><script>" << kLabelCheck << "</script></body></html>";
+        const std::string dom = renderedDom(page);
+        const std::size_t at = dom.find("<pre id=\"verdict\">");
+        ASSERT_NE(at, std::string::npos) << dom;
+        const std::string verdict = dom.substr(at + 18, dom.find("</pre>", at) - at - 18);
+        EXPECT_TRUE(std::regex_search(verdict, std::regex("^labels [1-9][0-9]*, problems 0\n"))) << verdict;
+    }
+}
+
 /* The default session against the real library. */
 class DefaultSession : public ::testing::Test {
 protected:
