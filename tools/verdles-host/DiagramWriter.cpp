@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
 
@@ -198,10 +198,7 @@ bool WriteSequenceDiagram(const SessionRecord& record, const std::string& path, 
         error = "the diagram could not be built";
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << document;
-    file.close();
-    if (!file) {
+    if (!PelixUtils::Platform::WriteFileAtomically(path, document)) {
         error = path + ": cannot be written";
         return false;
     }

@@ -92,6 +92,23 @@ bool PayloadFormatter::NamesSecret(const std::string& text)
     return false;
 }
 
+std::string PayloadFormatter::EscapeMarkup(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string PayloadFormatter::Shorten(const std::string& text, std::size_t limit)
 {
     if (text.size() <= limit) {

@@ -45,6 +45,9 @@ public:
     /* At most `limit` bytes of `text` (cut at a character boundary) with
        "..." appended when it was cut. */
     static std::string Shorten(const std::string& text, std::size_t limit);
+    /* `text` with &, <, >, " and ' as character references: safe as XML or
+       HTML text and as a quoted attribute value. */
+    static std::string EscapeMarkup(const std::string& text);
 
 private:
     bool showSecrets;

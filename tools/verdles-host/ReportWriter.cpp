@@ -1,12 +1,14 @@
 #include "ReportWriter.h"
 
-#include <fstream>
-
 #include "DiagramWriter.h"
+#include "PayloadFormatter.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
 
 namespace {
+
+const auto escaped = &PayloadFormatter::EscapeMarkup;
 
 const char* const kStyle =
     "body{font-family:sans-serif;margin:1.5em;color:#222}"
@@ -17,23 +19,6 @@ const char* const kStyle =
     "summary{cursor:pointer}.log{color:#667;font-size:.9em}.fault{color:#b71c1c}.injected{color:#8a6d00}"
     "table{border-collapse:collapse}td,th{border:1px solid #ccd;padding:.2em .5em;text-align:left;vertical-align:top}"
     "#diagram{overflow-x:auto;border:1px solid #ccd}";
-
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string block(const std::string& label, const PayloadText& text)
 {
@@ -185,10 +170,7 @@ std::string SessionReport(const SessionRecord& record)
 
 bool WriteReport(const SessionRecord& record, const std::string& path, std::string& error)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << SessionReport(record);
-    file.close();
-    if (!file) {
+    if (!PelixUtils::Platform::WriteFileAtomically(path, SessionReport(record))) {
         error = path + ": cannot be written";
         return false;
     }

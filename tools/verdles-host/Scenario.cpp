@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "PayloadFormatter.h"
 #include "XmlTree.h"
 
 namespace VerdlesHost {
@@ -413,23 +414,6 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
     }
 }
 
-/* Text as XML character data or attribute value. */
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 bool ParseScenario(const std::string& text, const std::string& baseDir, Scenario& scenario,
@@ -454,7 +438,7 @@ bool ParseScenario(const std::string& text, const std::string& baseDir, Scenario
 
 Scenario GenericScenario(const std::string& appletID)
 {
-    const std::string id = escaped(appletID);
+    const std::string id = PayloadFormatter::EscapeMarkup(appletID);
     const std::string text =
         "<scenario name=\"generic\" description=\"initialize as " + id +
         ", one unknown command, finalize; no expectations\">"

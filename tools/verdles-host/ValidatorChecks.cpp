@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "BoundaryGuard.h"
@@ -161,6 +162,25 @@ public:
 
     int32_t finalize() { return host->finalize(finalizeInfo(context.scenario).c_str()); }
 
+    /* initialize, every message of the session and then an unknown
+       command, finalize; `onReply` sees each reply. How many messages were
+       played, or 0 with `failure` set. */
+    std::size_t playMessagesAndUnknown(
+        CheckVerdict& failure,
+        const std::function<void(const MessageObject&, const SimulatedHost::PluginReply&)>& onReply)
+    {
+        if (!openAndInitialize(failure)) {
+            return 0;
+        }
+        std::vector<MessageObject> list = messages();
+        list.push_back(message(kUnknownCommand));
+        for (const MessageObject& each : list) {
+            onReply(each, host->processMessage(each));
+        }
+        finalize();
+        return list.size();
+    }
+
     /* initialize, every message, finalize. */
     bool runSession(CheckVerdict& failure)
     {
@@ -257,19 +277,17 @@ CheckVerdict checkRepliesNotNull(const CheckContext& context)
 {
     Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.openAndInitialize(verdict)) {
+    std::vector<std::string> nulls;
+    const std::size_t played = probe.playMessagesAndUnknown(
+        verdict, [&nulls](const MessageObject& message, const SimulatedHost::PluginReply& reply) {
+            if (reply.isNull) {
+                nulls.push_back(quoted(message.message));
+            }
+        });
+    if (played == 0) {
         return verdict;
     }
-    std::vector<MessageObject> messages = probe.messages();
-    messages.push_back(probe.message(kUnknownCommand));
-    std::vector<std::string> nulls;
-    for (const MessageObject& message : messages) {
-        if (probe.host->processMessage(message).isNull) {
-            nulls.push_back(quoted(message.message));
-        }
-    }
-    probe.finalize();
-    return nulls.empty() ? pass(plural(messages.size(), "message", "messages") + ", every reply a text")
+    return nulls.empty() ? pass(plural(played, "message", "messages") + ", every reply a text")
                          : fail("processMessage returned null for " + StringUtils::CombineStrings(nulls, ", "));
 }
 
@@ -277,20 +295,15 @@ CheckVerdict checkRepliesTerminated(const CheckContext& context)
 {
     Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.openAndInitialize(verdict)) {
+    const std::size_t played =
+        probe.playMessagesAndUnknown(verdict, [](const MessageObject&, const SimulatedHost::PluginReply&) {});
+    if (played == 0) {
         return verdict;
     }
-    std::vector<MessageObject> messages = probe.messages();
-    messages.push_back(probe.message(kUnknownCommand));
-    for (const MessageObject& message : messages) {
-        probe.host->processMessage(message);
-    }
-    probe.finalize();
     std::vector<std::string> problems = probe.guardFaults;
     std::sort(problems.begin(), problems.end());
     problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
-    return judged(problems,
-                  plural(messages.size(), "reply", "replies") + ", each ending with a NUL inside its memory");
+    return judged(problems, plural(played, "reply", "replies") + ", each ending with a NUL inside its memory");
 }
 
 /* Whether `pointer` is a live block of the process heap, when the build
