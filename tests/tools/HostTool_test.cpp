@@ -140,6 +140,12 @@ TEST(HostToolValidate, TheWellBehavedPluginPassesEveryCheckOfTheGenericSession)
 TEST(HostToolValidate, EveryCheckIsListedWithADescriptionAndReportsInThatOrder)
 {
     const std::vector<std::string> names = listedChecks();
+    const std::string help = runTool("--help").out;
+    const std::string readme = readFile(data("../../../README.md"));
+    for (const std::string& name : names) {
+        EXPECT_NE(help.find("\n" + name + " "), std::string::npos) << name << " not in --help";
+        EXPECT_NE(readme.find("| `" + name + "` |"), std::string::npos) << name << " not in the README";
+    }
     const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --json -j 3");
     std::vector<std::string> reported;
     for (const std::string& name : names) {

@@ -5,8 +5,9 @@
 // null, empty, unparsable XML, invalid UTF-8, a 16 MiB text, the reply
 // handed out with a release function, or without one, a deeply nested
 // document. The kind turns with the seed and the reply's position, so that
-// eight consecutive seeds give every reply position every kind. The same seed gives the same plan on every machine (the
-// standard's mt19937 sequence, no library distribution).
+// eight consecutive seeds give every reply position every kind. The same
+// seed gives the same plan on every machine (the standard's mt19937
+// sequence, no library distribution).
 //
 //   FaultPlan plan(7);
 //   std::string what;

@@ -67,8 +67,8 @@ const char* const kUsage =
     "  --cpu-limit SECONDS          CPU time (default 60)\n"
     "  --output-limit MIB           what the plug-in writes (default 64)\n"
     "Exit status: 0 passed; 1 an expectation, a contract check or a check failed,\n"
-    "crashed or timed out, or compare found a difference; 2 a usage, scenario,\n"
-    "recording or load error.\n";
+    "crashed or timed out, the plug-in ended the session early, or compare found\n"
+    "a difference; 2 a usage, scenario, recording or load error.\n";
 
 enum class Mode { Session, Validate, Compare };
 
@@ -176,7 +176,8 @@ bool parseArguments(int argc, char** argv, Options& options, int& exitCode)
         };
         double count = 0;
         if (argument == "--help" || argument == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << "\nThe checks of validate:\n";
+            WriteCheckList(std::cout);
             exitCode = kExitPassed;
             return false;
         } else if (argument == "--print-default-scenario" && session) {
