@@ -1,5 +1,6 @@
 #include "XmlTree.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -21,6 +22,30 @@ private:
 };
 
 namespace {
+
+void ignoreGenericError(void*, const char*, ...) {}
+
+/* Keeps libxml2's generic messages (encoding and save errors, which bypass
+   the context's NOERROR) off the tool's standard error while it lives;
+   the handlers are per thread, so no other thread's are touched. */
+class QuietXml {
+public:
+    QuietXml() : previous(xmlGenericError), previousContext(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &ignoreGenericError);
+    }
+    ~QuietXml()
+    {
+        xmlGenericError = previous;
+        xmlGenericErrorContext = previousContext;
+    }
+    QuietXml(const QuietXml&) = delete;
+    QuietXml& operator=(const QuietXml&) = delete;
+
+private:
+    xmlGenericErrorFunc previous;
+    void* previousContext;
+};
 
 std::string fromXml(const xmlChar* text)
 {
@@ -122,6 +147,7 @@ std::string XmlElement::markup() const
     if (buffer == nullptr) {
         return std::string();
     }
+    const QuietXml quiet;
     xmlNodeDump(buffer, document->get(), const_cast<xmlNodePtr>(static_cast<const xmlNode*>(node)), 0, 0);
     std::string value = fromXml(xmlBufferContent(buffer));
     xmlBufferFree(buffer);
@@ -156,6 +182,7 @@ bool ParseXmlTree(const std::string& text, XmlElement& root, std::string& error)
         return false;
     }
     xmlInitParser();
+    const QuietXml quiet;
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
         error = "out of memory";
