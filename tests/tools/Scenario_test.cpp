@@ -96,6 +96,8 @@ TEST(Scenario, MistakesAreNamed)
         {"<scenario><session/><container><reply command='a' kind='later'/></container></scenario>",
          "kind\" must be heap, static or none"},
         {"<scenario><session/><expect><sequence/></expect></scenario>", "lists no <received>"},
+        {"<scenario><session><send command='a'/></session><expect><reply step='b'>x</reply></expect></scenario>",
+         "<reply step=\"b\">: the session has no step of that id"},
     };
     for (const auto& item : cases) {
         Scenario scenario;

@@ -67,7 +67,8 @@ TEST_F(ServicesTest, TheCoreDescribesTheChildrenAsDeclared)
 
 TEST_F(ServicesTest, TheCoreKeepsLoadBookkeepingAndNotesMistakes)
 {
-    load("<core><parent name='Top' version='3'/></core><children><child name='B'/></children>");
+    load("<core><parent name='Top' version='3'/><reply command='Ping'>pong</reply></core>"
+         "<children><child name='B'/></children>");
     const std::string b = "<applet appletID=\"B_BL\" appletVersion=\"1.0\"/>";
     EXPECT_EQ(ask(message("Core", "Core", "LoadApplet", b)), "true");
     EXPECT_EQ(services->loadedApplets().count("B_BL"), 1u);
@@ -79,6 +80,7 @@ TEST_F(ServicesTest, TheCoreKeepsLoadBookkeepingAndNotesMistakes)
               "<applet_relation><relative_name>Top</relative_name><relative_version>3</relative_version>"
               "</applet_relation>");
     EXPECT_EQ(ask(message("Core", "Core", "Reboot")), "(null)");
+    EXPECT_EQ(ask(message("Core", "Core", "Ping")), "pong");  // scripted: answered, not noted
     const std::vector<std::string> notes = {
         "the core was asked to load \"Z_BL\", which no relationship names",
         "the core was asked to unload \"B_BL\", which is not loaded",
