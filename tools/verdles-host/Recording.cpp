@@ -6,6 +6,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "SentRecordJson.h"
 #include "SessionRunner.h"
 
 namespace VerdlesHost {
@@ -31,38 +32,12 @@ std::string fieldOf(const SimulatedHost::SentMessage& r, const std::string& name
     return r.message;
 }
 
+/* The record with its payload as the recording shows it. */
 void addRecord(JsonObject& line, const SimulatedHost::SentMessage& r, const std::string& payload)
 {
-    line.number("structVersion", r.structVersion);
-    for (const char* field : kRecordFields) {
-        line.bytes(field, fieldOf(r, field));
-    }
-    line.bytes("xmlData", payload).flag("isAsync", r.isAsync).flag("enableLog", r.enableLog)
-        .flag("mainThread", r.mainThread).flag("isMsgExternal", r.isMsgExternal);
-}
-
-SimulatedHost::SentMessage recordOf(const JsonValue& line)
-{
-    SimulatedHost::SentMessage r;
-    r.structVersion = static_cast<int32_t>(line.integer("structVersion", 2));
-    r.targetType = line.text("targetType");
-    r.targetID = line.text("targetID");
-    r.targetVersion = line.text("targetVersion");
-    r.targetInstanceID = line.text("targetInstanceID");
-    r.sourceID = line.text("sourceID");
-    r.sourceVersion = line.text("sourceVersion");
-    r.sourceInstanceID = line.text("sourceInstanceID");
-    r.requestID = line.text("requestID");
-    r.message = line.text("message");
-    r.xmlData = line.text("xmlData");
-    r.isAsync = line.flag("isAsync");
-    r.enableLog = line.flag("enableLog", true);
-    r.mainThread = line.flag("mainThread");
-    r.isMsgExternal = line.flag("isMsgExternal");
-    r.replyNull = line.isNull("reply");
-    r.reply = line.text("reply");
-    r.replyOnHeap = line.flag("replyHeap");
-    return r;
+    SimulatedHost::SentMessage shown = r;
+    shown.xmlData = payload;
+    AddSentRecord(line, shown);
 }
 
 /* The comparable lines, from the same texts on both sides: payloads and
@@ -112,7 +87,7 @@ Step stepOf(const JsonValue& line)
         step.kind = Step::Kind::Finalize;
     } else {
         step.kind = Step::Kind::Send;
-        const SimulatedHost::SentMessage r = recordOf(line);
+        const SimulatedHost::SentMessage r = SentRecordOf(line);
         for (const char* field : kRecordFields) {
             step.fields[field] = fieldOf(r, field);
         }
@@ -276,7 +251,7 @@ bool ReadRecording(const std::string& path, Recording& recording, std::string& e
                                                   line.text("function"), line.text("message"),
                                                   line.flag("unfinished"), line.isNull("reply"), line.text("reply")));
         } else if (kind == "send") {
-            const SimulatedHost::SentMessage sent = recordOf(line);
+            const SimulatedHost::SentMessage sent = SentRecordOf(line);
             recording.sends.push_back(sent);
             recording.lines.push_back(maker->send(sent.targetType, sent.targetID, sent.message, sent.xmlData));
         } else {

@@ -11,6 +11,7 @@
 #include "FaultPlan.h"
 #include "JsonWriter.h"
 #include "PluginLibrary.h"
+#include "SentRecordJson.h"
 #include "Services.h"
 #include "SessionRunner.h"
 
@@ -47,17 +48,6 @@ StreamIdentity identityOf(int fd)
 }
 
 const char* const kStreamNames[] = {"standard input", "standard output", "standard error"};
-
-void addRecordFields(JsonObject& object, const Sent& r)
-{
-    object.number("index", static_cast<long long>(r.index)).number("depth", r.depth)
-        .number("structVersion", r.structVersion).bytes("targetType", r.targetType).bytes("targetID", r.targetID)
-        .bytes("targetVersion", r.targetVersion).bytes("targetInstanceID", r.targetInstanceID)
-        .bytes("sourceID", r.sourceID).bytes("sourceVersion", r.sourceVersion)
-        .bytes("sourceInstanceID", r.sourceInstanceID).bytes("message", r.message).bytes("xmlData", r.xmlData)
-        .bytes("requestID", r.requestID).flag("isAsync", r.isAsync).flag("enableLog", r.enableLog)
-        .flag("mainThread", r.mainThread).flag("isMsgExternal", r.isMsgExternal).texts("nullTexts", r.nullTexts);
-}
 
 class Player {
 public:
@@ -116,7 +106,7 @@ private:
         }
         JsonObject line;
         line.text("kind", "send").number("step", static_cast<long long>(step.load()));
-        addRecordFields(line, message);
+        AddSentRecord(line, message);
         if (reply.isNull) {
             line.null("reply");
         } else {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Expectations.h"
+#include "SentRecordJson.h"
 #include "SessionRunner.h"
 
 namespace VerdlesHost {
@@ -11,33 +12,6 @@ namespace VerdlesHost {
 namespace {
 
 enum Counter { HandedOut, Released, Outstanding, PluginReleased };
-
-SimulatedHost::SentMessage sentOf(const JsonValue& line)
-{
-    SimulatedHost::SentMessage sent;
-    sent.index = static_cast<std::size_t>(line.integer("index"));
-    sent.depth = static_cast<int>(line.integer("depth"));
-    sent.structVersion = static_cast<int32_t>(line.integer("structVersion"));
-    sent.targetType = line.text("targetType");
-    sent.targetID = line.text("targetID");
-    sent.targetVersion = line.text("targetVersion");
-    sent.targetInstanceID = line.text("targetInstanceID");
-    sent.sourceID = line.text("sourceID");
-    sent.sourceVersion = line.text("sourceVersion");
-    sent.sourceInstanceID = line.text("sourceInstanceID");
-    sent.message = line.text("message");
-    sent.xmlData = line.text("xmlData");
-    sent.requestID = line.text("requestID");
-    sent.isAsync = line.flag("isAsync");
-    sent.enableLog = line.flag("enableLog");
-    sent.mainThread = line.flag("mainThread");
-    sent.isMsgExternal = line.flag("isMsgExternal");
-    sent.nullTexts = line.texts("nullTexts");
-    sent.replyNull = line.isNull("reply");
-    sent.reply = line.text("reply");
-    sent.replyOnHeap = line.flag("replyHeap");
-    return sent;
-}
 
 }  // namespace
 
@@ -115,7 +89,7 @@ TraceEvent SessionRecorder::sendOf(const JsonValue& line) const
     TraceEvent out;
     out.kind = TraceEvent::Kind::Send;
     out.step = static_cast<std::size_t>(line.integer("step"));
-    out.record = sentOf(line);
+    out.record = SentRecordOf(line);
     out.depth = out.record.depth + 1;
     out.from = naming.pluginLifeline();
     out.to = naming.lifelineOf(out.record);
