@@ -70,6 +70,21 @@ bool readChildPanel(const std::string& elementXml, const std::string& parentAppl
     return true;
 }
 
+/* Calls visit(child) for every child in ascending key order. Each visit
+   sends, and a send can re-enter the library, which may rebuild or empty
+   the map; so no iterator is kept across a visit, and `visit` must copy
+   what it needs of the child before it sends. The walk then goes on with
+   the first key above the one it visited, in the map as it is by then. */
+template <typename Visit>
+void forEachChild(const std::map<int, ChildPanel>& children, Visit visit)
+{
+    for (auto next = children.begin(); next != children.end();) {
+        const int key = next->first;
+        visit(next->second);
+        next = children.upper_bound(key);
+    }
+}
+
 }  // namespace
 
 void VerdlesBLMessageProcessor::getChildPanelDataFromCore()
@@ -106,23 +121,26 @@ void VerdlesBLMessageProcessor::getChildPanelDataFromCore()
 void VerdlesBLMessageProcessor::loadChildPanels()
 {
     getChildPanelDataFromCore();
-    for (const auto& entry : childPanels) {
-        sendSyncMessageToCore("LoadApplet", appletDocument(entry.second));
-    }
+    forEachChild(childPanels, [this](const ChildPanel& child) {
+        sendSyncMessageToCore("LoadApplet", appletDocument(child));
+    });
 }
 
 void VerdlesBLMessageProcessor::unloadChildPanels()
 {
-    for (const auto& entry : childPanels) {
-        sendSyncMessageToCore("UnloadApplet", appletDocument(entry.second));
-    }
+    forEachChild(childPanels, [this](const ChildPanel& child) {
+        sendSyncMessageToCore("UnloadApplet", appletDocument(child));
+    });
 }
 
 void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
 {
-    for (const auto& entry : childPanels) {
-        sendSyncMessageToApplet(entry.second.appletID, entry.second.version, "Init", initDocument);
-    }
+    forEachChild(childPanels, [this, &initDocument](const ChildPanel& child) {
+        // Copies: the send may outlive the map entry.
+        const std::string targetID = child.appletID;
+        const std::string targetVersion = child.version;
+        sendSyncMessageToApplet(targetID, targetVersion, "Init", initDocument);
+    });
 }
 
 ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
@@ -132,15 +150,15 @@ ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const M
     const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
     bool canSelfUpdate = true;
     MessageObject toChild(message);
-    for (const auto& entry : childPanels) {
-        toChild.targetID = entry.second.appletID;
-        toChild.targetVersion = entry.second.version;
+    forEachChild(childPanels, [&](const ChildPanel& child) {
+        toChild.targetID = child.appletID;
+        toChild.targetVersion = child.version;
         toChild.targetType = "Applet";
         const std::string reply = sendMessage(toChild);
         if (isSelfUpdateQuestion && reply == "0") {
             canSelfUpdate = false;
         }
-    }
+    });
     if (!isSelfUpdateQuestion) {
         return "Success";
     }

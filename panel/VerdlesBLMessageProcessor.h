@@ -8,7 +8,8 @@
  *
  * The library's one manager: a function-local static returned by
  * GetMessageManager and GetInstance. [host thread] Everything runs inside
- * the host's calls into the library; nothing is locked.
+ * the host's calls into the library; nothing is locked. The entry points
+ * refuse an initialize or finalize made while another call is running.
  */
 #ifndef VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
 #define VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
@@ -26,7 +27,9 @@
 
 class VERDLES_EXPORT VerdlesBLMessageProcessor : public ProcessMessageManager {
 public:
-    /* Key -> child, visited in ascending key order by every walk. */
+    /* Key -> child, visited in ascending key order by every walk. A walk
+       whose map is changed under it (by a call that re-entered the library
+       from inside a send) goes on with the keys above the one it visited. */
     std::map<int, ChildPanel> childPanels;
     /* The localized panel title sent to the user interface with "Init". */
     std::string tabDisplayName;
