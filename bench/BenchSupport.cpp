@@ -1,7 +1,9 @@
 // The main() of every benchmark program, its case registry and the counting
 // allocator.
 //
-//   <prog> [Google Benchmark flags]   runs every side of every case
+//   <prog> [Google Benchmark flags]   runs every side of every case alone
+//                                     ("<case>/<side>") and all sides of each
+//                                     case in alternating rounds ("<case>/paired")
 //   <prog> --cases                    one line per case: name, goals, what
 //   <prog> --batch=<case>/<side>      one warm-up iteration, then `batch`
 //                                     iterations with callgrind collecting
@@ -10,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +71,51 @@ void registerSide(const bench::Case& c, const char* label, const bench::Side& si
         }
         const double made = static_cast<double>(bench::AllocationCount() - before);
         state.counters["allocs"] = made / static_cast<double>(state.iterations()) / units;
+    });
+}
+
+// Every side of a case in alternating rounds: each round runs each side for
+// one chunk of iterations, the sides in turn first, so that a change in the
+// machine's load falls on all of them. The counters are per iteration.
+void registerPaired(const bench::Case& c)
+{
+    benchmark::RegisterBenchmark((c.name + "/paired").c_str(), [c](benchmark::State& state) {
+        std::vector<bench::Iteration> sides{c.ours(), c.baseline()};
+        if (c.reference) {
+            sides.push_back(c.reference());
+        }
+        const std::size_t n = sides.size();
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        for (const bench::Iteration& side : sides) {
+            side();  // warm
+        }
+        // A chunk of about 50 us per side keeps the clock's cost out of it.
+        const double once = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / n;
+        const long chunk = std::max(1L, static_cast<long>(50000.0 / std::max(once, 1.0)));
+        std::vector<double> nanoseconds(n, 0.0);
+        std::vector<double> made(n, 0.0);
+        long rounds = 0;
+        for (auto _ : state) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t s = (k + static_cast<std::size_t>(rounds)) % n;
+                const std::uint64_t madeBefore = bench::AllocationCount();
+                const Clock::time_point before = Clock::now();
+                for (long i = 0; i < chunk; ++i) {
+                    sides[s]();
+                }
+                nanoseconds[s] += std::chrono::duration<double, std::nano>(Clock::now() - before).count();
+                made[s] += static_cast<double>(bench::AllocationCount() - madeBefore);
+            }
+            ++rounds;
+        }
+        const double iterations = static_cast<double>(rounds) * static_cast<double>(chunk);
+        state.counters["ours_ns"] = nanoseconds[0] / iterations;
+        state.counters["baseline_ns"] = nanoseconds[1] / iterations;
+        state.counters["time_ratio"] = nanoseconds[0] / nanoseconds[1];
+        state.counters["ours_allocs"] = made[0] / iterations / c.units;
+        state.counters["baseline_allocs"] = made[1] / iterations / c.units;
+        state.counters["reference_ratio"] = n > 2 ? nanoseconds[0] / nanoseconds[2] : 0.0;
     });
 }
 
@@ -180,6 +229,7 @@ int main(int argc, char** argv)
         if (c.reference) {
             registerSide(c, "reference", c.reference);
         }
+        registerPaired(c);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release configuration and runs every benchmark program
 # (bench/*_bench.cpp), then prints ONE table: per case our median time, the
-# baseline's, the ratio in time (medians of interleaved repetitions, CPU
-# time), the ratio in instructions (callgrind over one batch of iterations
+# baseline's, the ratio in time (medians over repetitions of alternating
+# rounds of all sides), the ratio in instructions (callgrind over one batch of iterations
 # of each side), heap allocations per unit of work, the outside reference,
 # and whether the case's goal is met.
 #   scripts/bench.sh [CASE-REGEX]     e.g. scripts/bench.sh 'record_'
@@ -22,13 +22,17 @@ for bench in build/release/bench/*_bench; do
   program=$(basename "$bench")
   "$bench" --cases | awk -F'\t' -v f="$filter" -v p="$program" '$1 ~ f { print p "\t" $0 }' >>"$work/cases"
   grep -q "^$program	" "$work/cases" 2>/dev/null || continue
-  "$bench" --benchmark_filter="($filter).*/" --benchmark_repetitions="$repetitions" \
+  "$bench" --benchmark_filter="($filter).*/paired" --benchmark_repetitions="$repetitions" \
            --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
            --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null |
     awk -F, -v p="$program" '
       NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
       { name = $1; gsub(/"/, "", name) }
-      name ~ /_median$/ { sub(/_median$/, "", name); print p "\t" name "\t" $col["cpu_time"] "\t" $col["allocs"] }
+      name ~ /\/paired_median$/ {
+        sub(/\/paired_median$/, "", name)
+        print p "\t" name "\t" $col["ours_ns"] "\t" $col["baseline_ns"] "\t" $col["time_ratio"] "\t" \
+              $col["ours_allocs"] "\t" $col["baseline_allocs"] "\t" $col["reference_ratio"]
+      }
     ' >>"$work/times"
   while IFS=$'\t' read -r prog name _; do
     [ "$prog" = "$program" ] || continue
@@ -43,31 +47,32 @@ for bench in build/release/bench/*_bench; do
 done
 
 awk -F'\t' '
-  FILENAME ~ /times$/        { t[$2] = $3; a[$2] = $4; next }
+  FILENAME ~ /times$/        { to[$2] = $3; tb[$2] = $4; rt[$2] = $5; ao[$2] = $6; ab[$2] = $7; rr[$2] = $8; next }
   FILENAME ~ /instructions$/ { ir[$2] = $3; next }
   { n++; name[n] = $2; gt[n] = $3; gi[n] = $4; ga[n] = $5; ref[n] = $6; what[n] = $7 }
   function us(ns) { return ns >= 1e6 ? sprintf("%.2f ms", ns / 1e6) : sprintf("%.2f us", ns / 1e3) }
   function count(x) { return x >= 1e4 ? sprintf("%.1fk", x / 1e3) : sprintf("%.4g", x) }
   END {
-    printf "%-18s %11s %11s %6s %6s %17s %8s  %-24s %s\n", "case", "ours", "baseline", "time", "instr",
+    printf "%-18s %11s %11s %6s %6s %17s %8s  %-26s %s\n", "case", "ours", "baseline", "time", "instr",
            "allocs ours/base", "ref", "goal", "result"
     missed = 0
     for (i = 1; i <= n; i++) {
-      c = name[i]; o = c "/ours"; b = c "/baseline"; r = c "/reference"
-      rt = t[o] / t[b]; ri = ir[o] / ir[b]
+      c = name[i]
+      ri = ir[c "/ours"] / ir[c "/baseline"]
       goal = ""; ok = 1
-      if (gt[i] > 0) { goal = sprintf("time,instr <= %.2f", gt[i]); ok = rt <= gt[i] && ri <= gi[i] }
-      if (ga[i] >= 0) { goal = goal (goal == "" ? "" : "; ") sprintf("allocs <= %g", ga[i]); ok = ok && a[o] <= ga[i] }
+      if (gt[i] > 0) { goal = sprintf("time,instr <= %.2f", gt[i]); ok = rt[c] <= gt[i] && ri <= gi[i] }
+      if (ga[i] >= 0) { goal = goal (goal == "" ? "" : "; ") sprintf("allocs <= %g", ga[i]); ok = ok && ao[c] <= ga[i] }
       result = goal == "" ? "-" : (ok ? "met" : "MISSED")
       if (result == "MISSED") missed++
-      refText = ref[i] == "-" ? "-" : sprintf("%.2f", t[o] / t[r])
-      printf "%-18s %11s %11s %6.3f %6.3f %8s/%-8s %8s  %-24s %s\n", c, us(t[o]), us(t[b]), rt, ri,
-             count(a[o]), count(a[b]), refText, goal, result
+      refText = ref[i] == "-" ? "-" : sprintf("%.2f", rr[c])
+      printf "%-18s %11s %11s %6.3f %6.3f %8s/%-8s %8s  %-26s %s\n", c, us(to[c]), us(tb[c]), rt[c], ri,
+             count(ao[c]), count(ab[c]), refText, goal, result
     }
     print ""
-    print "time, instr: ours / baseline (median CPU time of interleaved repetitions; callgrind instructions"
-    print "per iteration). allocs: heap allocations per unit (per query for queries_*). ref: ours / the"
-    print "outside reference (pugixml) in time."
+    print "time: ours / baseline in time, median over repetitions of alternating rounds (each round runs"
+    print "every side of the case for about 50 us, in turn first). instr: ours / baseline in instructions"
+    print "(callgrind, per iteration of one batch). allocs: heap allocations per unit of work (per query"
+    print "for queries_*). ref: ours / the outside reference (pugixml) in time."
     for (i = 1; i <= n; i++) printf "  %-18s %s\n", name[i], what[i]
     if (missed > 0) printf "%d goal(s) missed\n", missed
   }
