@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "container_client/AlertWithListData.h"
+#include <VerdlesPanel/container_client/AlertWithListData.h>
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 
 #include "AlertWithListSample.h"
 #include "BenchSupport.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

@@ -19,7 +19,7 @@
 #ifndef VERDLES_UTILS_FILEUTILS_H
 #define VERDLES_UTILS_FILEUTILS_H
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 #include <string>
 #include <vector>
@@ -222,7 +222,7 @@ VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, unsigned lo
  * single arguments, a relative one beginning with "-" as "./-...". Property
  * lists are read in XML and binary form. These functions log with
  * component "FileUtils". */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace PelixUtils {
 namespace FileUtils {

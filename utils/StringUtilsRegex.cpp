@@ -1,6 +1,6 @@
 /* StringUtilsRegex.cpp — Perl-syntax regular-expression search and
  * replacement. */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <boost/regex.hpp>
 

@@ -1,4 +1,4 @@
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -7,13 +7,13 @@
 #include <exception>
 #include <mutex>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/internal/XPathEvaluation.h"
-#include "utils/internal/XmlDocumentIO.h"
-#include "utils/internal/XmlNodeOwnership.h"
-#include "utils/internal/XmlNodes.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/XPathEvaluation.h>
+#include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
+#include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
 #define XML_LOG(level, ...) PELIX_UTILS_LOG(logger, level, "XMLParser", __VA_ARGS__)
@@ -22,7 +22,7 @@
 // (format and arguments, level 20) and is true, so that the caller returns
 // its failure result. With isInvalidAccess() as the condition the line
 // follows "XML Not initialized".
-#define XML_REFUSED(condition, ...) ((condition) && (XML_LOG(20, __VA_ARGS__), true))
+#define XML_REFUSED(condition, ...) ((condition) && (XML_LOG(kHostLogDetail, __VA_ARGS__), true))
 
 namespace PelixUtils {
 
@@ -104,7 +104,7 @@ bool XMLParser::isInvalidAccess()
     if (impl->document() != nullptr) {
         return false;
     }
-    XML_LOG(20, "XML Not initialized");
+    XML_LOG(kHostLogDetail, "XML Not initialized");
     return true;
 }
 
@@ -113,7 +113,7 @@ bool XMLParser::isInvalidAccess()
 bool XMLParser::initWithXMLPath(const std::string& path)
 {
     if (impl->document() != nullptr) {
-        XML_LOG(40, "Error Description : XML is already initialized, trying to initilize again.");
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, trying to initilize again.");
         return false;
     }
     try {
@@ -124,21 +124,21 @@ bool XMLParser::initWithXMLPath(const std::string& path)
             readError = "no data could be read";
         }
         if (!read || bytes.empty()) {
-            XML_LOG(40, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
-            XML_LOG(40, "Error Description %s", readError.c_str());
+            XML_LOG(kHostLogError, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
+            XML_LOG(kHostLogError, "Error Description %s", readError.c_str());
             return false;
         }
         internal::ParsedDocument parsed = internal::ParseDocument(bytes.data(), bytes.size(), true);
         if (parsed.doc == nullptr) {
-            XML_LOG(40, "Error in initWithXMLPath %s", path.c_str());
-            XML_LOG(40, "Error Description %s", parsed.error.c_str());
+            XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
+            XML_LOG(kHostLogError, "Error Description %s", parsed.error.c_str());
             return false;
         }
         impl->owned.adoptDocument(parsed.doc);
         return true;
     } catch (const std::exception& e) {
-        XML_LOG(40, "Error in initWithXMLPath %s", path.c_str());
-        XML_LOG(40, "Error Description %s", e.what());
+        XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
+        XML_LOG(kHostLogError, "Error Description %s", e.what());
         return false;
     }
 }
@@ -146,19 +146,19 @@ bool XMLParser::initWithXMLPath(const std::string& path)
 bool XMLParser::initWithXMLString(const std::string& xml)
 {
     if (impl->document() != nullptr) {
-        XML_LOG(40, "Error Description : XML is already initialized, tring to initilize again.");
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, tring to initilize again.");
         return false;
     }
     try {
         internal::ParsedDocument parsed = internal::ParseDocument(xml.data(), xml.size(), false);
         if (parsed.doc == nullptr) {
-            XML_LOG(20, "Error in initWithXMLString, error description - %s", parsed.error.c_str());
+            XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s", parsed.error.c_str());
             return false;
         }
         impl->owned.adoptDocument(parsed.doc);
         return true;
     } catch (const std::exception& e) {
-        XML_LOG(20, "Exception in initWithXMLString, error description - %s", e.what());
+        XML_LOG(kHostLogDetail, "Exception in initWithXMLString, error description - %s", e.what());
         return false;
     }
 }
@@ -182,7 +182,7 @@ bool XMLParser::getXMLString(std::string& out)
     return noThrow(false, [&] {
         std::string text;
         if (!internal::DumpDocument(impl->document(), text)) {
-            XML_LOG(20, "Error in getXMLString");
+            XML_LOG(kHostLogDetail, "Error in getXMLString");
             return false;
         }
         out.swap(text);
@@ -201,7 +201,7 @@ bool XMLParser::nodeExistsXQuery(const std::string& query)
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error) || nodes.empty()) {
-            XML_LOG(20, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
+            XML_LOG(kHostLogDetail, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
             return false;
         }
         return true;
@@ -217,12 +217,12 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error) || nodes.empty()) {
-            XML_LOG(20, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
+            XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
         xmlChar* text = xmlXPathCastNodeToString(nodes.front());
         if (text == nullptr) {
-            XML_LOG(20, "Error is accessing property value in stringValueForXQuery for query - %s",
+            XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
                     query.c_str());
             return false;
         }
@@ -241,7 +241,7 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error)) {
-            XML_LOG(40, "Error in stringValueListForXQuery for query - %s - err( %s )", query.c_str(),
+            XML_LOG(kHostLogError, "Error in stringValueListForXQuery for query - %s - err( %s )", query.c_str(),
                     error.c_str());
             return false;
         }
@@ -249,7 +249,7 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             xmlChar* text = xmlXPathCastNodeToString(nodes[i]);
             if (text == nullptr) {
-                XML_LOG(40, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), static_cast<int>(i));
+                XML_LOG(kHostLogError, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), static_cast<int>(i));
                 continue;
             }
             values.push_back(internal::TakeXmlString(text));
@@ -271,7 +271,7 @@ void* XMLParser::getNodeForXQuery(const std::string& query)
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error) || nodes.empty()) {
-            XML_LOG(20, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
+            XML_LOG(kHostLogDetail, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
             return nullptr;
         }
         return nodes.front();
@@ -290,7 +290,7 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error)) {
-            XML_LOG(20, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
+            XML_LOG(kHostLogDetail, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
                     error.c_str());
             return nullptr;
         }
@@ -309,16 +309,16 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
 bool XMLParser::setValueForXQuery(const std::string& query, const std::string& value)
 {
     if (impl->document() == nullptr) {
-        XML_LOG(40, "setValueForXQuery...XMLParser not initialized");
+        XML_LOG(kHostLogError, "setValueForXQuery...XMLParser not initialized");
         return false;
     }
     if (query.empty()) {
-        XML_LOG(40, "setValueForXQuery...invalid arguments");
+        XML_LOG(kHostLogError, "setValueForXQuery...invalid arguments");
         return false;
     }
     xmlNodePtr node = asNode(getNodeForXQuery(query));
     if (node == nullptr) {
-        XML_LOG(40, "setValueForXQuery...no node for XQuery");
+        XML_LOG(kHostLogError, "setValueForXQuery...no node for XQuery");
         return false;
     }
     return noThrow(false, [&] { return impl->owned.setTextContent(node, value); });
@@ -529,8 +529,8 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
     xmlNodePtr element =
         noThrow<xmlNodePtr>(nullptr, [&] { return internal::NewElement(asNode(parent)->doc, name, value); });
     if (element == nullptr) {
-        XML_LOG(20, "Error in createNodeWithNameAndValue, XML Not initialized.");
-        XML_LOG(20, "createNodeWithNameAndValue fails inside addChildToNode!");
+        XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
+        XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
         return false;
     }
     internal::LinkAsLastChild(asNode(parent), element);

@@ -1,5 +1,5 @@
-#include "utils/StringUtils.h"
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 #include "RecordingLogger.h"
 

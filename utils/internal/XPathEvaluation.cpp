@@ -1,7 +1,7 @@
-#include "utils/internal/XPathEvaluation.h"
+#include <VerdlesPanel/utils/internal/XPathEvaluation.h>
 
-#include "utils/internal/XPathCache.h"
-#include "utils/internal/XmlErrorCapture.h"
+#include <VerdlesPanel/utils/internal/XPathCache.h>
+#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
 namespace PelixUtils::internal {
 

@@ -1,12 +1,12 @@
-#include "utils/internal/XmlDocumentIO.h"
+#include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
 #include <vector>
 
-#include "utils/XMLParser.h"
-#include "utils/internal/XmlErrorCapture.h"
+#include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
 namespace PelixUtils::internal {
 

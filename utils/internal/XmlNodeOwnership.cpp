@@ -1,6 +1,6 @@
-#include "utils/internal/XmlNodeOwnership.h"
+#include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
 
-#include "utils/internal/XmlNodes.h"
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
 
 namespace PelixUtils::internal {
 

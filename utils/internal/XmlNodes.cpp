@@ -1,4 +1,4 @@
-#include "utils/internal/XmlNodes.h"
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
 
 #include <libxml/xpath.h>
 
