@@ -1,0 +1,109 @@
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
+
+#include <libxml/xpath.h>
+
+namespace PelixUtils::internal {
+
+namespace {
+
+bool isNamelessKind(xmlNodePtr node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+std::string TakeXmlString(xmlChar* text)
+{
+    std::string result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return result;
+}
+
+std::string QualifiedName(xmlNodePtr node)
+{
+    if (isNamelessKind(node) || node->name == nullptr) {
+        return std::string();
+    }
+    std::string name;
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
+        node->ns->prefix != nullptr) {
+        name = reinterpret_cast<const char*>(node->ns->prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(node->name);
+    return name;
+}
+
+std::string StringValue(xmlNodePtr node)
+{
+    return TakeXmlString(xmlXPathCastNodeToString(node));
+}
+
+bool IsMovableKind(xmlNodePtr node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node)
+{
+    for (xmlNodePtr walk = node; walk != nullptr; walk = walk->parent) {
+        if (walk == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
+{
+    child->parent = parent;
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last != nullptr) {
+        parent->last->next = child;
+    } else {
+        parent->children = child;
+    }
+    parent->last = child;
+}
+
+xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value)
+{
+    if (doc == nullptr || name.empty() || xmlValidateName(AsXml(name), 0) != 0) {
+        return nullptr;
+    }
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
+    if (element == nullptr) {
+        return nullptr;
+    }
+    if (!value.empty()) {
+        xmlNodePtr text = xmlNewDocTextLen(doc, AsXml(value), static_cast<int>(value.size()));
+        if (text == nullptr) {
+            xmlFreeNode(element);
+            return nullptr;
+        }
+        LinkAsLastChild(element, text);
+    }
+    return element;
+}
+
+}  // namespace PelixUtils::internal
