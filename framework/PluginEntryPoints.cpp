@@ -12,6 +12,8 @@
 #include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
+#include <VerdlesPanel/framework/ReusableMessageObjects.h>
+#include <VerdlesPanel/framework/internal/MessageRecordAssign.h>
 
 namespace {
 
@@ -57,9 +59,19 @@ void logCurrentException(const char* where)
     }
 }
 
+// The incoming messages, one kept object per nesting depth: a record is
+// copied into buffers that are already large enough.
+ReusableMessageObjects& incomingMessages()
+{
+    static ReusableMessageObjects kept;
+    return kept;
+}
+
 const char* dispatch(const MessageStruct& record, ReleaseOutputFn* releaseOut)
 {
-    const MessageObject message(record);
+    ReusableMessageObjects::Lease lease(incomingMessages());
+    MessageObject& message = lease.object();
+    AssignMessageRecord(message, record);
     ProcessMessageOutput output;
     ProcessMessageManager* manager = ProcessMessageManager::getInstance(message.targetInstanceID, false);
     if (manager == nullptr) {

@@ -8,6 +8,9 @@
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
+#include <string>
+#include <typeinfo>
+
 namespace {
 
 const char kRelationshipQuery[] =
@@ -15,6 +18,7 @@ const char kRelationshipQuery[] =
 // The child always shown first, whatever order it declares.
 const char kFirstChildName[] = "BrindlePanel";
 const int kFirstChildKey = 1;
+const char kAppletTargetType[] = "Applet";
 
 /* The value made safe to stand between double quotes in an attribute. */
 std::string escapeAttributeValue(const std::string& value)
@@ -68,6 +72,35 @@ bool readChildPanel(const std::string& elementXml, const std::string& parentAppl
     child.relativeOrder =
         StringUtils::NativeStringToInt(elementText(element, "//applet_relationship_element/relative_order"));
     return true;
+}
+
+/* A source field of a forwarded record: as received, or the panel's own
+   value when the received one is empty (what sendMessage fills in). */
+const char* sourceText(const std::string& received, const std::string& own)
+{
+    return (received.empty() ? own : received).c_str();
+}
+
+/* The record sendMessage would hand the gateway for a copy of `message`
+   with targetType "Applet", before the child's id and version are set.
+   It points into its arguments. */
+MessageStruct forwardedRecord(const MessageObject& message, const ProcessMessageManager& panel)
+{
+    MessageStruct record{};
+    record.structVersion = 2;
+    record.targetType = kAppletTargetType;
+    record.targetInstanceID = message.targetInstanceID.c_str();
+    record.sourceID = sourceText(message.sourceID, panel.appletID);
+    record.sourceVersion = sourceText(message.sourceVersion, panel.appletVersion);
+    record.sourceInstanceID = sourceText(message.sourceInstanceID, panel.appletInstanceID);
+    record.message = message.message.c_str();
+    record.xmlData = message.xmlData.c_str();
+    record.isAsync = message.isAsync;
+    record.enableLog = message.enableLog;
+    record.mainThread = message.mainThread;
+    record.requestID = message.requestID.c_str();
+    record.isMsgExternal = message.isMsgExternal;
+    return record;
 }
 
 /* Calls visit(child) for every child in ascending key order. Each visit
@@ -149,12 +182,35 @@ ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const M
                 message.message.c_str());
     const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
     bool canSelfUpdate = true;
-    MessageObject toChild(message);
+    // The panel processor does not override sendMessage. When this object
+    // is exactly one, what sendMessage would do with the copy is done on a
+    // record that points into the received message, and the message is
+    // not copied; only the target fields are, into a kept object, so that
+    // they live through the send whatever a nested call does to the map.
+    // A class derived from the panel may override sendMessage: it gets the
+    // copy and the virtual call.
+    const bool sendsDirectly = typeid(*this) == typeid(VerdlesBLMessageProcessor);
+    ReusableMessageObjects::Lease lease(forwardedCopies);
+    MessageObject& toChild = lease.object();
+    if (!sendsDirectly) {
+        toChild = message;  // the one copy, into buffers that already fit
+    }
+    const MessageStruct common = sendsDirectly ? forwardedRecord(message, *this) : MessageStruct{};
+    std::string reply;
     forEachChild(childPanels, [&](const ChildPanel& child) {
         toChild.targetID = child.appletID;
         toChild.targetVersion = child.version;
-        toChild.targetType = "Applet";
-        const std::string reply = sendMessage(toChild);
+        if (sendsDirectly) {
+            MessageStruct record = common;  // afresh: the host may have written into the last one
+            record.targetID = toChild.targetID.c_str();
+            record.targetVersion = toChild.targetVersion.c_str();
+            gateway.sendRecord(&record, &reply);  // copied into the same buffer each time
+        } else {
+            if (toChild.targetType != kAppletTargetType) {  // a compare is cheaper than an assignment
+                toChild.targetType = kAppletTargetType;
+            }
+            reply = sendMessage(toChild);
+        }
         if (isSelfUpdateQuestion && reply == "0") {
             canSelfUpdate = false;
         }

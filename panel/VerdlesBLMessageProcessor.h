@@ -22,6 +22,7 @@
 #include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
+#include <VerdlesPanel/framework/ReusableMessageObjects.h>
 #include <VerdlesPanel/panel/ChildPanel.h>
 #include <VerdlesPanel/utils/VerdlesExport.h>
 
@@ -92,6 +93,9 @@ public:
     void getLocaleForApplet(std::string& locale);
 
 private:
+    /* The copies SendMessageToChildPanels forwards, one per nesting depth. */
+    ReusableMessageObjects forwardedCopies;
+
     void registerCommands();
     void replaceContainerClient();
     void unloadChildPanels();
