@@ -8,6 +8,7 @@
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
+#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -101,6 +102,22 @@ MessageStruct forwardedRecord(const MessageObject& message, const ProcessMessage
     record.requestID = message.requestID.c_str();
     record.isMsgExternal = message.isMsgExternal;
     return record;
+}
+
+/* Points the record's targetID and targetVersion at copies of the child's
+   in `buffer` ("id\0version\0"): one resize and two copies, no allocation
+   once the buffer is large enough, and the texts live through the send
+   whatever a nested call does to the child's map entry. */
+void pointAtTarget(MessageStruct& record, const ChildPanel& child, std::string& buffer)
+{
+    const std::size_t idLength = child.appletID.size();
+    const std::size_t versionLength = child.version.size();
+    buffer.resize(idLength + versionLength + 1);
+    char* const text = &buffer[0];
+    std::memcpy(text, child.appletID.c_str(), idLength + 1);
+    std::memcpy(text + idLength + 1, child.version.c_str(), versionLength + 1);  // into the final NUL
+    record.targetID = text;
+    record.targetVersion = text + idLength + 1;
 }
 
 /* Calls visit(child) for every child in ascending key order. Each visit
@@ -198,14 +215,13 @@ ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const M
     const MessageStruct common = sendsDirectly ? forwardedRecord(message, *this) : MessageStruct{};
     std::string reply;
     forEachChild(childPanels, [&](const ChildPanel& child) {
-        toChild.targetID = child.appletID;
-        toChild.targetVersion = child.version;
         if (sendsDirectly) {
             MessageStruct record = common;  // afresh: the host may have written into the last one
-            record.targetID = toChild.targetID.c_str();
-            record.targetVersion = toChild.targetVersion.c_str();
+            pointAtTarget(record, child, toChild.targetID);
             gateway.sendRecord(&record, &reply);  // copied into the same buffer each time
         } else {
+            toChild.targetID = child.appletID;
+            toChild.targetVersion = child.version;
             if (toChild.targetType != kAppletTargetType) {  // a compare is cheaper than an assignment
                 toChild.targetType = kAppletTargetType;
             }
