@@ -67,11 +67,10 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 
 }  // namespace
 
-// The document and everything else the parser owns, and its query context
-// (freed first: it points into the document).
+// The document and everything else the parser owns. Queries run in the
+// thread's evaluation context, pointed at the document for each query.
 struct XMLParser::Impl {
     internal::XmlNodeOwnership owned;
-    internal::XPathEvaluation xpath;
 
     Impl() { initLibxmlOnce(); }
 
@@ -79,7 +78,17 @@ struct XMLParser::Impl {
 
     bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        return xpath.selectNodes(document(), query, nodes, error);
+        return internal::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
+    }
+
+    // The first selected node, or null when nothing is selected or on an
+    // error.
+    xmlNodePtr selectFirst(const std::string& query)
+    {
+        xmlNodePtr first = nullptr;
+        std::string error;
+        internal::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
+        return first;
     }
 };
 
@@ -198,9 +207,7 @@ bool XMLParser::nodeExistsXQuery(const std::string& query)
         return false;
     }
     return noThrow(false, [&] {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->select(query, nodes, error) || nodes.empty()) {
+        if (impl->selectFirst(query) == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
             return false;
         }
@@ -214,19 +221,18 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
         return false;
     }
     return noThrow(false, [&] {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->select(query, nodes, error) || nodes.empty()) {
+        xmlNodePtr first = impl->selectFirst(query);
+        if (first == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        xmlChar* text = xmlXPathCastNodeToString(nodes.front());
+        xmlChar* text = xmlXPathCastNodeToString(first);
         if (text == nullptr) {
             XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
                     query.c_str());
             return false;
         }
-        value = internal::TakeXmlString(text);
+        internal::AssignXmlString(text, value);
         return true;
     });
 }
@@ -268,13 +274,12 @@ void* XMLParser::getNodeForXQuery(const std::string& query)
         return nullptr;
     }
     return noThrow<void*>(nullptr, [&]() -> void* {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->select(query, nodes, error) || nodes.empty()) {
+        xmlNodePtr first = impl->selectFirst(query);
+        if (first == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
             return nullptr;
         }
-        return nodes.front();
+        return first;
     });
 }
 

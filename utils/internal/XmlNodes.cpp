@@ -2,6 +2,8 @@
 
 #include <libxml/xpath.h>
 
+#include <memory>
+
 namespace PelixUtils::internal {
 
 namespace {
@@ -26,6 +28,12 @@ std::string TakeXmlString(xmlChar* text)
     std::string result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
     xmlFree(text);
     return result;
+}
+
+void AssignXmlString(xmlChar* text, std::string& out)
+{
+    std::unique_ptr<xmlChar, decltype(xmlFree)> owned(text, xmlFree);
+    out.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "");
 }
 
 std::string QualifiedName(xmlNodePtr node)

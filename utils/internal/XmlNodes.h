@@ -20,6 +20,9 @@ inline const xmlChar* AsXml(const std::string& text)
 // The text as a std::string; frees it with xmlFree (null gives "").
 std::string TakeXmlString(xmlChar* text);
 
+// The same into `out`, reusing its storage (no allocation when it fits).
+void AssignXmlString(xmlChar* text, std::string& out);
+
 // The name as written: prefix included; empty for text, comments and the
 // document node.
 std::string QualifiedName(xmlNodePtr node);
