@@ -14,8 +14,9 @@
  * repaired where possible; a file that yields no root element fails).
  * Whitespace-only text between elements never becomes a node (except under
  * xml:space="preserve"). External entities, DTDs and network resources are
- * never loaded; entity-expansion and depth limits stay on; inputs larger
- * than kMaxInputBytes are refused. The host's libxml2 settings and error
+ * never loaded; inputs larger than kMaxInputBytes, and documents beyond
+ * the shape limits below (attributes, namespace declarations, depth, name
+ * length, entity expansion), are refused. The host's libxml2 settings and error
  * handlers are never changed as the host would see them.
  *
  * Queries are XPath 1.0 location paths evaluated from the document node.
@@ -59,6 +60,23 @@ class VERDLES_EXPORT XMLParser {
 public:
     /* Largest text or file accepted by the two loaders. */
     static constexpr std::size_t kMaxInputBytes = 64u * 1024u * 1024u;
+
+    /* Shape limits, far beyond any payload, reply or file the library reads;
+       they keep the cost of reading a document linear in its size. A text or
+       file beyond one is refused like a malformed one (false, with a line
+       naming the limit). Attributes of one element (namespace declarations
+       not counted): */
+    static constexpr std::size_t kMaxAttributesPerElement = 64;
+    /* Namespace declarations on an element and its ancestors together. */
+    static constexpr std::size_t kMaxNamespacesInScope = 64;
+    /* Elements open at once. */
+    static constexpr std::size_t kMaxDepth = 256;
+    /* Bytes of an element or attribute name, prefix included. */
+    static constexpr std::size_t kMaxNameLength = 1024;
+    /* Entity references stay unexpanded in the tree, and reading a value
+       expands them: a document whose text, every reference expanded, would
+       exceed its literal text by more than this many bytes is refused. */
+    static constexpr std::size_t kMaxEntityExpansionBytes = 1024u * 1024u;
 
     XMLParser();
     /* `logger` is a UtilsLogger* (or null for the utility log globals). */

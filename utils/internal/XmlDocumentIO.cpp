@@ -5,6 +5,7 @@
 
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
+#include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 
 namespace PelixUtils::internal {
 
@@ -47,6 +48,9 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
         result.error = "document too large";
         return result;
     }
+    if (!WithinShapeLimits(data, size, result.error)) {
+        return result;
+    }
     XmlErrorCapture capture;
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
@@ -64,11 +68,14 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     }
     xmlDocPtr doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, nullptr, options);
     const bool wellFormed = context->wellFormed != 0 && context->nsWellFormed != 0;
-    if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr && (lenient || wellFormed)) {
+    if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr && (lenient || wellFormed) &&
+        WithinExpansionLimit(doc, result.error)) {
         removeBlankTextNodes(xmlDocGetRootElement(doc));
         result.doc = doc;
     } else {
-        result.error = capture.description();
+        if (result.error.empty()) {
+            result.error = capture.description();
+        }
         if (result.error.empty()) {
             result.error = doc != nullptr ? "document has no root element" : "document could not be parsed";
         }
