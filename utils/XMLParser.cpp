@@ -462,6 +462,33 @@ std::map<std::string, std::string> XMLParser::getMapFromNode(void* node)
     });
 }
 
+int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, int count, std::string* values,
+                                        bool* found)
+{
+    for (int i = 0; i < count; ++i) {
+        found[i] = false;
+    }
+    if (XML_REFUSED(isInvalidAccess(), "Error in getValuesOfNamedChildren") ||
+        XML_REFUSED(node == nullptr, "getValuesOfNamedChildren ... node is null")) {
+        return 0;
+    }
+    return noThrow(0, [&] {
+        int matched = 0;
+        for (xmlNodePtr child = asNode(node)->children; child != nullptr && matched < count; child = child->next) {
+            for (int i = 0; i < count; ++i) {
+                // The first child of a name wins.
+                if (!found[i] && internal::HasQualifiedName(child, names[i])) {
+                    internal::AssignXmlString(xmlXPathCastNodeToString(child), values[i]);
+                    found[i] = true;
+                    ++matched;
+                    break;
+                }
+            }
+        }
+        return matched;
+    });
+}
+
 std::map<std::string, std::string> XMLParser::getMapOfNode(void* node)
 {
     using Map = std::map<std::string, std::string>;

@@ -136,6 +136,12 @@ public:
     /* Child element name -> string value; the first child of a name wins.
        Children without a name (text, comments) are skipped. */
     std::map<std::string, std::string> getMapFromNode(void* node);
+    /* The same without a map: for each i < count, the string value of the
+       first child named names[i] into values[i] and true into found[i];
+       values of absent names are left untouched and found[i] is false.
+       Returns how many names were found. */
+    int getValuesOfNamedChildren(void* node, const char* const* names, int count, std::string* values,
+                                 bool* found);
     /* At most one entry: the node's own name -> its string value. */
     std::map<std::string, std::string> getMapOfNode(void* node);
     /* Attribute name -> value; the first attribute of a name wins. */

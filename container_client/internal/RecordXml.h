@@ -102,8 +102,22 @@ public:
 
     /* Child name to text of the root element, first child of a name wins. */
     std::map<std::string, std::string> rootChildren();
-    /* The same map for every element the query selects, in document order. */
-    std::vector<std::map<std::string, std::string>> childrenOfEach(const char* query);
+    /* For every element the query selects, in document order: each(values,
+       found) with the texts of its first children named `names` (found[i]
+       false, values[i] unspecified, for an absent name). No map is built. */
+    template <std::size_t N, typename Each>
+    void namedChildrenOfEach(const char* query, const char* const (&names)[N], Each each)
+    {
+        int count = 0;
+        void* list = xml.getNodeListForXQuery(query, &count);
+        std::string values[N];
+        bool found[N];
+        for (int i = 0; list != nullptr && i < count; ++i) {
+            xml.getValuesOfNamedChildren(xml.getNodeAtIndexFromNodeList(list, i), names, static_cast<int>(N), values,
+                                         found);
+            each(values, found);
+        }
+    }
 
 private:
     std::string textOf(const char* query);

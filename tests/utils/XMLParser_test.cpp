@@ -378,6 +378,19 @@ TEST_F(XMLParserTest, MapsTakeTheFirstEntryOfAName)
     EXPECT_EQ(tag, "j");
 }
 
+TEST_F(XMLParserTest, NamedChildValuesMatchTheMapWithoutBuildingIt)
+{
+    load("<r xmlns:p=\"urn:p\"><k>1</k><k>2</k>text<p:j>3</p:j><j>4</j><!--c--></r>");
+    const char* const names[] = {"k", "p:j", "j", "absent"};
+    std::string values[4] = {"", "", "", "untouched"};
+    bool found[4] = {};
+    EXPECT_EQ(xml.getValuesOfNamedChildren(root(), names, 4, values, found), 3);
+    EXPECT_EQ(std::vector<std::string>(values, values + 4), (std::vector<std::string>{"1", "3", "4", "untouched"}));
+    EXPECT_EQ(std::vector<bool>(found, found + 4), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(xml.getValuesOfNamedChildren(nullptr, names, 4, values, found), 0);
+    EXPECT_FALSE(found[0]);
+}
+
 TEST_F(XMLParserTest, OperationsWithoutDocumentLogAndFail)
 {
     std::string out = "kept";

@@ -11,15 +11,28 @@ namespace PelixUtils::internal {
 
 namespace {
 
-bool isSpace(char c)
+constexpr bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Whatever may appear in a name as far as counting goes.
+// Whatever may appear in a name as far as counting goes: every byte but
+// white space and the markup characters around names.
+struct NameBytes {
+    bool table[256] = {};
+    constexpr NameBytes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            table[c] = !isSpace(static_cast<char>(c)) && c != '=' && c != '/' && c != '>' && c != '<' && c != '"' &&
+                       c != '\'';
+        }
+    }
+};
+constexpr NameBytes kNameBytes;
+
 bool isNameChar(char c)
 {
-    return !isSpace(c) && c != '=' && c != '/' && c != '>' && c != '<' && c != '"' && c != '\'';
+    return kNameBytes.table[static_cast<unsigned char>(c)];
 }
 
 // One pass over the text; `at` only moves forward.
@@ -31,18 +44,26 @@ public:
     {
         while (findByte('<')) {
             ++at;
-            if (startsWith("!--")) {
-                skipPast("-->");
-            } else if (startsWith("![CDATA[")) {
-                skipPast("]]>");
-            } else if (startsWith("?")) {
+            switch (at < end ? *at : '\0') {
+            case '!':
+                if (startsWith("!--")) {
+                    skipPast("-->");
+                } else if (startsWith("![CDATA[")) {
+                    skipPast("]]>");
+                } else {
+                    skipDeclaration();
+                }
+                break;
+            case '?':
                 skipPast("?>");
-            } else if (startsWith("!")) {
-                skipDeclaration();
-            } else if (startsWith("/")) {
+                break;
+            case '/':
                 closeElement();
-            } else if (!startTag(why)) {
-                return false;
+                break;
+            default:
+                if (!startTag(why)) {
+                    return false;
+                }
             }
         }
         return true;
@@ -56,19 +77,19 @@ private:
         return found != nullptr;
     }
 
-    bool startsWith(const char* text) const
+    template <std::size_t N>
+    bool startsWith(const char (&text)[N]) const
     {
-        const std::size_t length = std::strlen(text);
-        return static_cast<std::size_t>(end - at) >= length && std::memcmp(at, text, length) == 0;
+        return static_cast<std::size_t>(end - at) >= N - 1 && std::memcmp(at, text, N - 1) == 0;
     }
 
-    void skipPast(const char* terminator)
+    template <std::size_t N>
+    void skipPast(const char (&terminator)[N])
     {
-        const std::size_t length = std::strlen(terminator);
         while (findByte(terminator[0]) && !startsWith(terminator)) {
             ++at;
         }
-        at = at + length < end ? at + length : end;
+        at = static_cast<std::size_t>(end - at) > N - 1 ? at + (N - 1) : end;
     }
 
     // A document type declaration, its internal subset included: nested

@@ -2,6 +2,7 @@
 
 #include <libxml/xpath.h>
 
+#include <cstring>
 #include <memory>
 
 namespace PelixUtils::internal {
@@ -49,6 +50,22 @@ std::string QualifiedName(xmlNodePtr node)
     }
     name += reinterpret_cast<const char*>(node->name);
     return name;
+}
+
+bool HasQualifiedName(xmlNodePtr node, const char* name)
+{
+    if (isNamelessKind(node) || node->name == nullptr) {
+        return false;
+    }
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
+        node->ns->prefix != nullptr) {
+        const std::size_t length = std::strlen(reinterpret_cast<const char*>(node->ns->prefix));
+        if (std::strncmp(name, reinterpret_cast<const char*>(node->ns->prefix), length) != 0 || name[length] != ':') {
+            return false;
+        }
+        name += length + 1;
+    }
+    return std::strcmp(name, reinterpret_cast<const char*>(node->name)) == 0;
 }
 
 std::string StringValue(xmlNodePtr node)

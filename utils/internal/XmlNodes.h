@@ -27,6 +27,9 @@ void AssignXmlString(xmlChar* text, std::string& out);
 // document node.
 std::string QualifiedName(xmlNodePtr node);
 
+// QualifiedName(node) == name, without building the name.
+bool HasQualifiedName(xmlNodePtr node, const char* name);
+
 // The XPath string value: all descendant text of an element, the value of
 // an attribute, the content of any other node.
 std::string StringValue(xmlNodePtr node);
