@@ -69,10 +69,13 @@ public:
     static constexpr std::size_t kMaxAttributesPerElement = 64;
     /* Namespace declarations on an element and its ancestors together. */
     static constexpr std::size_t kMaxNamespacesInScope = 64;
-    /* Elements open at once. */
-    static constexpr std::size_t kMaxDepth = 256;
-    /* Bytes of an element or attribute name, prefix included. */
-    static constexpr std::size_t kMaxNameLength = 1024;
+    /* Elements open at once (the parser's own limit, one past its
+       xmlParserMaxDepth of 256; checked here as well when the process has
+       raised that). */
+    static constexpr std::size_t kMaxDepth = 257;
+    /* Bytes of an element or attribute name part (the parser's own limit:
+       a name costs time in proportion to its length). */
+    static constexpr std::size_t kMaxNameLength = 50000;
     /* Entity references stay unexpanded in the tree, and reading a value
        expands them: a document whose text, every reference expanded, would
        exceed its literal text by more than this many bytes is refused. */

@@ -109,11 +109,21 @@ TEST(XmlInputLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
         const char* what;
         std::function<std::string(std::size_t)> shape;
         std::size_t limit;
+        const char* reason = "";  // part of the line, beyond its start
     };
     const Case cases[] = {
-        {"attributes of one element", attributes, XMLParser::kMaxAttributesPerElement},
-        {"namespace declarations", namespaces, XMLParser::kMaxNamespacesInScope},
+        {"attributes of one element", attributes, XMLParser::kMaxAttributesPerElement,
+         "too many attributes in one element (at most 64)"},
+        {"namespace declarations", namespaces, XMLParser::kMaxNamespacesInScope,
+         "too many namespace declarations in scope (at most 64)"},
         {"nesting depth", nested, XMLParser::kMaxDepth},
+        // Texts with many attributes are scanned: the scan counts depth too.
+        {"nesting depth under many attributes",
+         [](std::size_t depth) {
+             return "<r" + numbered(" a", "=\"\"", XMLParser::kMaxAttributesPerElement) + "><s b=''>" +
+                    nested(depth - 2) + "</s></r>";
+         },
+         XMLParser::kMaxDepth, "elements nested too deep (at most 257)"},
         {"element name length", longName, XMLParser::kMaxNameLength},
         {"attribute name length", longAttributeName, XMLParser::kMaxNameLength},
     };
@@ -122,7 +132,8 @@ TEST(XmlInputLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
         EXPECT_TRUE(readAll(c.shape(c.limit)));
         std::string logged;
         EXPECT_FALSE(readAll(c.shape(c.limit + 1), &logged));
-        EXPECT_NE(logged.find("document exceeds a limit"), std::string::npos) << logged;
+        EXPECT_EQ(logged.rfind("Error in initWithXMLString", 0), 0u) << logged;
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
     }
     // Namespace declarations count with those of the ancestors.
     EXPECT_FALSE(readAll("<r xmlns:q=\"u\">" + namespaces(XMLParser::kMaxNamespacesInScope) + "</r>"));

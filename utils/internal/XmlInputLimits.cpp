@@ -1,7 +1,9 @@
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 
 #include <libxml/entities.h>
+#include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -145,9 +147,7 @@ private:
 
     bool startTag(std::string& why)
     {
-        if (nameLength() > XMLParser::kMaxNameLength) {
-            return refuse(why, "element name too long", XMLParser::kMaxNameLength);
-        }
+        nameLength();
         std::size_t attributes = 0;
         std::size_t declared = 0;
         for (;;) {
@@ -159,9 +159,6 @@ private:
             const std::size_t length = nameLength();
             if (length == 0) {
                 break;  // malformed: the parser refuses or repairs it
-            }
-            if (length > XMLParser::kMaxNameLength) {
-                return refuse(why, "attribute name too long", XMLParser::kMaxNameLength);
             }
             if ((length == 5 || (length > 5 && name[5] == ':')) && std::memcmp(name, "xmlns", 5) == 0) {
                 ++declared;
@@ -280,10 +277,33 @@ private:
     std::unordered_map<xmlEntityPtr, std::size_t> sizes;
 };
 
+// True when `data` holds at most `most` bytes `c`.
+bool atMost(const char* data, std::size_t size, char c, std::size_t most)
+{
+    const char* const end = data + size;
+    std::size_t seen = 0;
+    for (const char* at = data; at < end && seen <= most; ++seen) {
+        const void* found = std::memchr(at, c, static_cast<std::size_t>(end - at));
+        if (found == nullptr) {
+            return true;
+        }
+        at = static_cast<const char*>(found) + 1;
+    }
+    return seen <= most;
+}
+
 }  // namespace
 
 bool WithinShapeLimits(const char* data, std::size_t size, std::string& why)
 {
+    // Every attribute and namespace declaration has its '=': a text with
+    // few of them cannot exceed those limits, and the parser itself stops
+    // at its own depth limit unless the process raised it. Such texts (all
+    // real payloads) need no scan.
+    if (xmlParserMaxDepth + 1 <= XMLParser::kMaxDepth &&
+        atMost(data, size, '=', std::min(XMLParser::kMaxAttributesPerElement, XMLParser::kMaxNamespacesInScope))) {
+        return true;
+    }
     return ShapeScan(data, size).run(why);
 }
 

@@ -10,7 +10,7 @@
 // single element with many attributes or declarations costs quadratic time
 // before any callback could stop it. The shape check is one pass over the
 // bytes that counts what the parser would see (attributes per element,
-// namespace declarations in scope, nesting depth, name lengths); it follows
+// namespace declarations in scope, nesting depth); it follows
 // comments, CDATA sections, processing instructions and declarations well
 // enough to count right in any well-formed document, and in a malformed one
 // it can only miscount markup the parser refuses or repairs anyway.
