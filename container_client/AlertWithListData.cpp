@@ -93,7 +93,7 @@ AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData
 
 std::string AlertWithListData::toXmlString()
 {
-    return RecordXml::write("<AlertWithList/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("AlertWithList", [this](RecordXml::Element& out) {
         out.enumeration("type", type, kAlertTypes);
         out.text("title", title);
         out.text("heading", heading);

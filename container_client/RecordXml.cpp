@@ -121,9 +121,9 @@ Element Element::child(const char* name)
     return Element(xml, made);
 }
 
-Writer::Writer(const char* rootText) : rootNode(nullptr)
+Writer::Writer(const char* rootName) : rootNode(nullptr)
 {
-    if (!xml.initWithXMLString(rootText) || !xml.getRootNode(rootNode)) {
+    if (!xml.initWithRootElement(rootName) || !xml.getRootNode(rootNode)) {
         rootNode = nullptr;
     }
 }

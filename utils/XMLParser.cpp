@@ -172,6 +172,25 @@ bool XMLParser::initWithXMLString(const std::string& xml)
     }
 }
 
+bool XMLParser::initWithRootElement(const std::string& name)
+{
+    if (impl->document() != nullptr) {
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, tring to initilize again.");
+        return false;
+    }
+    return noThrow(false, [&] {
+        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(AsXml("1.0")), xmlFreeDoc);
+        xmlNodePtr root = doc != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
+        if (root == nullptr) {
+            XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
+            return false;
+        }
+        xmlDocSetRootElement(doc.get(), root);
+        impl->owned.adoptDocument(doc.release());
+        return true;
+    });
+}
+
 bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
 {
     if (path.empty() || impl->document() == nullptr) {
@@ -595,8 +614,7 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
-        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || name.empty() ||
-                        xmlValidateName(AsXml(name), 0) != 0,
+        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !internal::IsValidName(name),
                     "Error in addAttributeToNode, invalid node or attribute name!")) {
         return false;
     }

@@ -100,6 +100,10 @@ public:
     bool initWithXMLPath(const std::string& path);
     /* Strictly parses a text; refused when already loaded. */
     bool initWithXMLString(const std::string& xml);
+    /* A new document holding only the empty element `name` (what parsing
+       "<name/>" gives, without parsing); refused when already loaded or
+       when the name is not a valid element name. */
+    bool initWithRootElement(const std::string& name);
     /* Writes the indented document, declared UTF-8, atomically (temporary
        file in the same directory, flushed, renamed over the target). */
     bool writeXMLToFilePathInUTF8(const std::string& path);

@@ -9,7 +9,7 @@
  *   }
  *   std::string AlertData::toXmlString()
  *   {
- *       return RecordXml::write("<AlertData/>", [this](RecordXml::Element& out) {
+ *       return RecordXml::write("AlertData", [this](RecordXml::Element& out) {
  *           out.boolean("showIcon", showIcon);
  *       });
  *   }
@@ -155,7 +155,7 @@ private:
 /* A record document built from its empty root element. */
 class Writer {
 public:
-    explicit Writer(const char* rootText);
+    explicit Writer(const char* rootName);
     Element root();
     /* The serialised document, or the empty text when it was never created. */
     std::string result();
@@ -180,13 +180,13 @@ void read(Record& record, const std::string& xml, Steps steps) noexcept
     }
 }
 
-/* The text of a document made from `rootText` with the children that
-   `steps` (a callable taking Element&) appends to its root. */
+/* The text of a document made of the element `rootName` with the children
+   that `steps` (a callable taking Element&) appends to it. */
 template <typename Steps>
-std::string write(const char* rootText, Steps steps) noexcept
+std::string write(const char* rootName, Steps steps) noexcept
 {
     try {
-        Writer out(rootText);
+        Writer out(rootName);
         Element root = out.root();
         steps(root);
         return out.result();

@@ -671,3 +671,35 @@ TEST(XMLParserLogging, ParserWithItsOwnLoggerWritesOnlyThere)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XMLParserNames, ARootElementDocumentEqualsTheParsedOneAndNamesAreChecked)
+{
+    XMLParser parsed;
+    ASSERT_TRUE(parsed.initWithXMLString("<Record/>"));
+    XMLParser made;
+    ASSERT_TRUE(made.initWithRootElement("Record"));
+    EXPECT_FALSE(made.initWithRootElement("Record")) << "refused when already loaded";
+    std::string expected, actual;
+    ASSERT_TRUE(parsed.getXMLString(expected));
+    ASSERT_TRUE(made.getXMLString(actual));
+    EXPECT_EQ(actual, expected);
+
+    const struct {
+        const char* name;
+        bool valid;
+    } names[] = {
+        {"a-b.c_d9", true}, {"_x", true}, {"p:x", true}, {"\xC3\xA9t\xC3\xA9", true},
+        {"", false},        {"1a", false}, {"a b", false}, {"-a", false},  {"a<b", false},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        XMLParser xml;
+        EXPECT_EQ(xml.initWithRootElement(c.name), c.valid);
+        void* node = nullptr;
+        EXPECT_EQ(xml.createNodeWithNameAndValue(c.name, "v", node), c.valid);
+    }
+}
+
+}  // namespace

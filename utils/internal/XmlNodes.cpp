@@ -113,7 +113,7 @@ void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
 
 xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value)
 {
-    if (doc == nullptr || name.empty() || xmlValidateName(AsXml(name), 0) != 0) {
+    if (doc == nullptr || !IsValidName(name)) {
         return nullptr;
     }
     xmlNodePtr element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
@@ -129,6 +129,19 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
         LinkAsLastChild(element, text);
     }
     return element;
+}
+
+bool IsValidName(const std::string& name)
+{
+    // The names the library writes are plain ASCII: those are decided here,
+    // anything else by libxml2's full check.
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    bool plain = !name.empty() && isLetter(name[0]);
+    for (std::size_t i = 1; plain && i < name.size(); ++i) {
+        const char c = name[i];
+        plain = isLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    return plain || (!name.empty() && xmlValidateName(AsXml(name), 0) == 0);
 }
 
 }  // namespace PelixUtils::internal

@@ -49,6 +49,9 @@ void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child);
 // memory runs out.
 xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value);
 
+// True when `name` is a valid XML name (an element or attribute name).
+bool IsValidName(const std::string& name);
+
 }  // namespace PelixUtils::internal
 
 #endif
