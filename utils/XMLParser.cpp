@@ -67,11 +67,10 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 
 }  // namespace
 
-// The document and everything else the parser owns, and its query context
-// (freed first: it points into the document).
+// The document and everything else the parser owns. Queries run in the
+// thread's evaluation context, pointed at the document for each query.
 struct XMLParser::Impl {
     internal::XmlNodeOwnership owned;
-    internal::XPathEvaluation xpath;
 
     Impl() { initLibxmlOnce(); }
 
@@ -79,7 +78,17 @@ struct XMLParser::Impl {
 
     bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        return xpath.selectNodes(document(), query, nodes, error);
+        return internal::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
+    }
+
+    // The first selected node, or null when nothing is selected or on an
+    // error.
+    xmlNodePtr selectFirst(const std::string& query)
+    {
+        xmlNodePtr first = nullptr;
+        std::string error;
+        internal::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
+        return first;
     }
 };
 
@@ -163,6 +172,25 @@ bool XMLParser::initWithXMLString(const std::string& xml)
     }
 }
 
+bool XMLParser::initWithRootElement(const std::string& name)
+{
+    if (impl->document() != nullptr) {
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, tring to initilize again.");
+        return false;
+    }
+    return noThrow(false, [&] {
+        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(AsXml("1.0")), xmlFreeDoc);
+        xmlNodePtr root = doc != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
+        if (root == nullptr) {
+            XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
+            return false;
+        }
+        xmlDocSetRootElement(doc.get(), root);
+        impl->owned.adoptDocument(doc.release());
+        return true;
+    });
+}
+
 bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
 {
     if (path.empty() || impl->document() == nullptr) {
@@ -198,9 +226,7 @@ bool XMLParser::nodeExistsXQuery(const std::string& query)
         return false;
     }
     return noThrow(false, [&] {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->select(query, nodes, error) || nodes.empty()) {
+        if (impl->selectFirst(query) == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
             return false;
         }
@@ -214,19 +240,18 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
         return false;
     }
     return noThrow(false, [&] {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->select(query, nodes, error) || nodes.empty()) {
+        xmlNodePtr first = impl->selectFirst(query);
+        if (first == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        xmlChar* text = xmlXPathCastNodeToString(nodes.front());
+        xmlChar* text = xmlXPathCastNodeToString(first);
         if (text == nullptr) {
             XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
                     query.c_str());
             return false;
         }
-        value = internal::TakeXmlString(text);
+        internal::AssignXmlString(text, value);
         return true;
     });
 }
@@ -268,13 +293,12 @@ void* XMLParser::getNodeForXQuery(const std::string& query)
         return nullptr;
     }
     return noThrow<void*>(nullptr, [&]() -> void* {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->select(query, nodes, error) || nodes.empty()) {
+        xmlNodePtr first = impl->selectFirst(query);
+        if (first == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
             return nullptr;
         }
-        return nodes.front();
+        return first;
     });
 }
 
@@ -457,6 +481,33 @@ std::map<std::string, std::string> XMLParser::getMapFromNode(void* node)
     });
 }
 
+int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, int count, std::string* values,
+                                        bool* found)
+{
+    for (int i = 0; i < count; ++i) {
+        found[i] = false;
+    }
+    if (XML_REFUSED(isInvalidAccess(), "Error in getValuesOfNamedChildren") ||
+        XML_REFUSED(node == nullptr, "getValuesOfNamedChildren ... node is null")) {
+        return 0;
+    }
+    return noThrow(0, [&] {
+        int matched = 0;
+        for (xmlNodePtr child = asNode(node)->children; child != nullptr && matched < count; child = child->next) {
+            for (int i = 0; i < count; ++i) {
+                // The first child of a name wins.
+                if (!found[i] && internal::HasQualifiedName(child, names[i])) {
+                    internal::AssignXmlString(xmlXPathCastNodeToString(child), values[i]);
+                    found[i] = true;
+                    ++matched;
+                    break;
+                }
+            }
+        }
+        return matched;
+    });
+}
+
 std::map<std::string, std::string> XMLParser::getMapOfNode(void* node)
 {
     using Map = std::map<std::string, std::string>;
@@ -563,8 +614,7 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
-        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || name.empty() ||
-                        xmlValidateName(AsXml(name), 0) != 0,
+        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !internal::IsValidName(name),
                     "Error in addAttributeToNode, invalid node or attribute name!")) {
         return false;
     }

@@ -378,6 +378,19 @@ TEST_F(XMLParserTest, MapsTakeTheFirstEntryOfAName)
     EXPECT_EQ(tag, "j");
 }
 
+TEST_F(XMLParserTest, NamedChildValuesMatchTheMapWithoutBuildingIt)
+{
+    load("<r xmlns:p=\"urn:p\"><k>1</k><k>2</k>text<p:j>3</p:j><j>4</j><!--c--></r>");
+    const char* const names[] = {"k", "p:j", "j", "absent"};
+    std::string values[4] = {"", "", "", "untouched"};
+    bool found[4] = {};
+    EXPECT_EQ(xml.getValuesOfNamedChildren(root(), names, 4, values, found), 3);
+    EXPECT_EQ(std::vector<std::string>(values, values + 4), (std::vector<std::string>{"1", "3", "4", "untouched"}));
+    EXPECT_EQ(std::vector<bool>(found, found + 4), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(xml.getValuesOfNamedChildren(nullptr, names, 4, values, found), 0);
+    EXPECT_FALSE(found[0]);
+}
+
 TEST_F(XMLParserTest, OperationsWithoutDocumentLogAndFail)
 {
     std::string out = "kept";
@@ -655,6 +668,38 @@ TEST(XMLParserLogging, ParserWithItsOwnLoggerWritesOnlyThere)
     withoutLogger.isInvalidAccess();
     EXPECT_EQ(hostLines.size(), 1u);
     PelixUtils::SetLogger(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XMLParserNames, ARootElementDocumentEqualsTheParsedOneAndNamesAreChecked)
+{
+    XMLParser parsed;
+    ASSERT_TRUE(parsed.initWithXMLString("<Record/>"));
+    XMLParser made;
+    ASSERT_TRUE(made.initWithRootElement("Record"));
+    EXPECT_FALSE(made.initWithRootElement("Record")) << "refused when already loaded";
+    std::string expected, actual;
+    ASSERT_TRUE(parsed.getXMLString(expected));
+    ASSERT_TRUE(made.getXMLString(actual));
+    EXPECT_EQ(actual, expected);
+
+    const struct {
+        const char* name;
+        bool valid;
+    } names[] = {
+        {"a-b.c_d9", true}, {"_x", true}, {"p:x", true}, {"\xC3\xA9t\xC3\xA9", true},
+        {"", false},        {"1a", false}, {"a b", false}, {"-a", false},  {"a<b", false},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        XMLParser xml;
+        EXPECT_EQ(xml.initWithRootElement(c.name), c.valid);
+        void* node = nullptr;
+        EXPECT_EQ(xml.createNodeWithNameAndValue(c.name, "v", node), c.valid);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // XPathEvaluation — evaluates a query on a document and hands back the
 // selected nodes, with compiled expressions from the thread's XPathCache.
 //
-//   internal::XPathEvaluation xpath;
-//   std::vector<xmlNodePtr> nodes;
+//   internal::XPathEvaluation& xpath = internal::XPathEvaluation::forThisThread();
 //   std::string error;
-//   if (xpath.selectNodes(doc, "//command/requestID", nodes, error)) ...
+//   xmlNodePtr first = nullptr;
+//   if (xpath.selectFirst(doc, "//command/requestID", first, error) && first != nullptr) ...
+//
+// One evaluation context serves every document of the thread: creating one
+// registers the whole function library, which costs more than a typical
+// query, so it is made once and pointed at the document before each
+// evaluation. Its object cache keeps the result objects and node sets of
+// earlier evaluations for reuse.
 #ifndef VERDLES_UTILS_INTERNAL_XPATHEVALUATION_H
 #define VERDLES_UTILS_INTERNAL_XPATHEVALUATION_H
 
@@ -18,6 +24,8 @@ namespace PelixUtils::internal {
 
 class XPathEvaluation {
 public:
+    static XPathEvaluation& forThisThread();
+
     XPathEvaluation() = default;
     ~XPathEvaluation();
     XPathEvaluation(const XPathEvaluation&) = delete;
@@ -30,7 +38,13 @@ public:
     bool selectNodes(xmlDocPtr doc, const std::string& query, std::vector<xmlNodePtr>& nodes,
                      std::string& error);
 
+    // The same, keeping only the first selected node (null when none).
+    bool selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first, std::string& error);
+
 private:
+    // The result of `query` on `doc` (a node set), or null with `error`.
+    xmlXPathObjectPtr evaluate(xmlDocPtr doc, const std::string& query, std::string& error);
+
     xmlXPathContextPtr context = nullptr;
 };
 

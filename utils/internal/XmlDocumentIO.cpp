@@ -3,35 +3,39 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
-#include <vector>
-
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
+#include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 
 namespace PelixUtils::internal {
 
 namespace {
 
+// The next node of a depth-first walk of the elements under `root`.
+xmlNodePtr nextElement(xmlNodePtr node, xmlNodePtr root)
+{
+    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
+        return node->children;
+    }
+    while (node != root && node->next == nullptr) {
+        node = node->parent;
+    }
+    return node == root ? nullptr : node->next;
+}
+
 // Whitespace-only text between elements never becomes a node, except where
 // xml:space="preserve" asks for it. CDATA sections are content and stay.
+// One walk, freeing as it goes: no list of pending nodes.
 void removeBlankTextNodes(xmlNodePtr root)
 {
-    std::vector<xmlNodePtr> pending{root};
-    std::vector<xmlNodePtr> blanks;
-    while (!pending.empty()) {
-        xmlNodePtr node = pending.back();
-        pending.pop_back();
-        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child) && xmlNodeGetSpacePreserve(node) != 1) {
-                blanks.push_back(child);
-            } else if (child->type == XML_ELEMENT_NODE) {
-                pending.push_back(child);
-            }
+    xmlNodePtr node = root;
+    while (node != nullptr) {
+        xmlNodePtr next = nextElement(node, root);
+        if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node) && xmlNodeGetSpacePreserve(node->parent) != 1) {
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
         }
-    }
-    for (xmlNodePtr blank : blanks) {
-        xmlUnlinkNode(blank);
-        xmlFreeNode(blank);
+        node = next;
     }
 }
 
@@ -44,6 +48,9 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
         result.error = "document too large";
         return result;
     }
+    if (!WithinShapeLimits(data, size, result.error)) {
+        return result;
+    }
     XmlErrorCapture capture;
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
@@ -52,18 +59,23 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     }
     // Never NOENT, DTDLOAD, XINCLUDE or HUGE: no external entity, DTD or
     // network resource is loaded, and libxml2's expansion limits stay on.
-    int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                  XML_PARSE_NODICT;
+    // Names and short texts live in the document's dictionary: every move
+    // out of the document goes through xmlDOMWrapAdoptNode, which re-homes
+    // them, so no node ever points into a dictionary it outlives.
+    int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (lenient) {
         options |= XML_PARSE_RECOVER;
     }
     xmlDocPtr doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, nullptr, options);
     const bool wellFormed = context->wellFormed != 0 && context->nsWellFormed != 0;
-    if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr && (lenient || wellFormed)) {
+    if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr && (lenient || wellFormed) &&
+        WithinExpansionLimit(doc, result.error)) {
         removeBlankTextNodes(xmlDocGetRootElement(doc));
         result.doc = doc;
     } else {
-        result.error = capture.description();
+        if (result.error.empty()) {
+            result.error = capture.description();
+        }
         if (result.error.empty()) {
             result.error = doc != nullptr ? "document has no root element" : "document could not be parsed";
         }

@@ -2,6 +2,9 @@
 
 #include <libxml/xpath.h>
 
+#include <cstring>
+#include <memory>
+
 namespace PelixUtils::internal {
 
 namespace {
@@ -28,6 +31,12 @@ std::string TakeXmlString(xmlChar* text)
     return result;
 }
 
+void AssignXmlString(xmlChar* text, std::string& out)
+{
+    std::unique_ptr<xmlChar, decltype(xmlFree)> owned(text, xmlFree);
+    out.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+}
+
 std::string QualifiedName(xmlNodePtr node)
 {
     if (isNamelessKind(node) || node->name == nullptr) {
@@ -41,6 +50,22 @@ std::string QualifiedName(xmlNodePtr node)
     }
     name += reinterpret_cast<const char*>(node->name);
     return name;
+}
+
+bool HasQualifiedName(xmlNodePtr node, const char* name)
+{
+    if (isNamelessKind(node) || node->name == nullptr) {
+        return false;
+    }
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
+        node->ns->prefix != nullptr) {
+        const std::size_t length = std::strlen(reinterpret_cast<const char*>(node->ns->prefix));
+        if (std::strncmp(name, reinterpret_cast<const char*>(node->ns->prefix), length) != 0 || name[length] != ':') {
+            return false;
+        }
+        name += length + 1;
+    }
+    return std::strcmp(name, reinterpret_cast<const char*>(node->name)) == 0;
 }
 
 std::string StringValue(xmlNodePtr node)
@@ -88,7 +113,7 @@ void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
 
 xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value)
 {
-    if (doc == nullptr || name.empty() || xmlValidateName(AsXml(name), 0) != 0) {
+    if (doc == nullptr || !IsValidName(name)) {
         return nullptr;
     }
     xmlNodePtr element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
@@ -104,6 +129,19 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
         LinkAsLastChild(element, text);
     }
     return element;
+}
+
+bool IsValidName(const std::string& name)
+{
+    // The names the library writes are plain ASCII: those are decided here,
+    // anything else by libxml2's full check.
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    bool plain = !name.empty() && isLetter(name[0]);
+    for (std::size_t i = 1; plain && i < name.size(); ++i) {
+        const char c = name[i];
+        plain = isLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    return plain || (!name.empty() && xmlValidateName(AsXml(name), 0) == 0);
 }
 
 }  // namespace PelixUtils::internal

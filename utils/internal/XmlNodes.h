@@ -20,9 +20,15 @@ inline const xmlChar* AsXml(const std::string& text)
 // The text as a std::string; frees it with xmlFree (null gives "").
 std::string TakeXmlString(xmlChar* text);
 
+// The same into `out`, reusing its storage (no allocation when it fits).
+void AssignXmlString(xmlChar* text, std::string& out);
+
 // The name as written: prefix included; empty for text, comments and the
 // document node.
 std::string QualifiedName(xmlNodePtr node);
+
+// QualifiedName(node) == name, without building the name.
+bool HasQualifiedName(xmlNodePtr node, const char* name);
 
 // The XPath string value: all descendant text of an element, the value of
 // an attribute, the content of any other node.
@@ -42,6 +48,9 @@ void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child);
 // when `value` is empty); null when the name is not a valid XML name or
 // memory runs out.
 xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value);
+
+// True when `name` is a valid XML name (an element or attribute name).
+bool IsValidName(const std::string& name);
 
 }  // namespace PelixUtils::internal
 
