@@ -8,11 +8,18 @@
 //                         children / the host's callback called for the 8
 //                         forwarded records
 //   init_finalize         initialize + finalize of the panel with 8
-//                         children / the host's callback called for the
-//                         same messages the panel sends
+//                         children / the same work written directly on
+//                         libxml2 (identity and replies read with queries
+//                         compiled once, the relationship elements read in
+//                         place, the localize request built as a tree and
+//                         dumped), sending the same messages to the same
+//                         host callback
 //   forward_memory/check  resident growth over 10^6 forwarded events
 //                         after warm-up (goal: < 256 kB)
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
 
 #include <unistd.h>
 
@@ -20,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,10 +217,203 @@ bench::Case forwardCase()
     return c;
 }
 
+// --- init + finalize written directly on libxml2 --------------------------------
+
+const xmlChar* x(const char* text)
+{
+    return reinterpret_cast<const xmlChar*>(text);
+}
+
+/* The queries the hand-written panel runs, compiled once. */
+struct PanelQueries {
+    static const int kIdentityFields = 5;
+    xmlXPathCompExprPtr identity[kIdentityFields];
+    xmlXPathCompExprPtr title = xmlXPathCompile(x("//localizedData/data"));
+    xmlXPathCompExprPtr children = xmlXPathCompile(
+        x("//applet_relationship_info/applet_relationship_element[relationship='PanelOf']"));
+
+    PanelQueries()
+    {
+        const char* const fields[kIdentityFields] = {
+            "//CommandLineArguments/appletID", "//CommandLineArguments/appletVersion",
+            "//CommandLineArguments/appletInstanceID", "//CommandLineArguments/appletDIR",
+            "//CommandLineArguments/isHighDPI"};
+        for (int i = 0; i < kIdentityFields; ++i) {
+            identity[i] = xmlXPathCompile(x(fields[i]));
+        }
+    }
+    ~PanelQueries()
+    {
+        for (xmlXPathCompExprPtr query : identity) {
+            xmlXPathFreeCompExpr(query);
+        }
+        xmlXPathFreeCompExpr(title);
+        xmlXPathFreeCompExpr(children);
+    }
+};
+
+xmlDocPtr parse(const std::string& text)
+{
+    return xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+}
+
+std::string firstText(xmlXPathCompExprPtr query, xmlXPathContextPtr context)
+{
+    std::string value;
+    xmlXPathObjectPtr result = xmlXPathCompiledEval(query, context);
+    if (result != nullptr && result->nodesetval != nullptr && result->nodesetval->nodeNr > 0) {
+        xmlChar* text = xmlXPathCastNodeToString(result->nodesetval->nodeTab[0]);
+        value = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+    }
+    xmlXPathFreeObject(result);
+    return value;
+}
+
+/* The text of `element`'s first child named `name`. */
+std::string childText(xmlNodePtr element, const char* name)
+{
+    for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, x(name))) {
+            xmlChar* text = xmlNodeGetContent(child);
+            std::string value = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+            xmlFree(text);
+            return value;
+        }
+    }
+    return std::string();
+}
+
+/* A message with the panel's identity as source, sent to the host's callback. */
+struct HandWrittenPanel {
+    const PanelQueries& queries;
+    std::string id, version, instance, dir;
+
+    std::string send(const char* targetType, const char* targetID, const char* targetVersion,
+                     const char* command, const std::string& xml, bool mainThread) const
+    {
+        MessageStruct record{};
+        record.structVersion = 2;
+        record.targetType = targetType;
+        record.targetID = targetID;
+        record.targetVersion = targetVersion;
+        record.targetInstanceID = "";
+        record.sourceID = id.c_str();
+        record.sourceVersion = version.c_str();
+        record.sourceInstanceID = instance.c_str();
+        record.message = command;
+        record.xmlData = xml.c_str();
+        record.requestID = "";
+        record.enableLog = true;
+        record.mainThread = mainThread;
+        ReleaseOutputFn release = nullptr;
+        const char* reply = minimalHost(&record, &release);
+        std::string copy = reply != nullptr ? reply : "";
+        if (release != nullptr) {
+            release(reply);
+        }
+        return copy;
+    }
+
+    void readIdentity()
+    {
+        xmlDocPtr doc = parse(kArguments);
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        std::string* const fields[] = {&id, &version, &instance, &dir};
+        for (int i = 0; i < 4; ++i) {
+            *fields[i] = firstText(queries.identity[i], context);
+        }
+        bench::Consume(firstText(queries.identity[4], context).c_str());
+        xmlXPathFreeContext(context);
+        xmlFreeDoc(doc);
+    }
+
+    std::string title() const
+    {
+        xmlDocPtr request = xmlNewDoc(x("1.0"));
+        xmlNodePtr root = xmlNewNode(nullptr, x("localize"));
+        xmlDocSetRootElement(request, root);
+        xmlNewTextChild(root, nullptr, x("appletID"), x("VerdlesPanel_BL"));
+        xmlNewTextChild(root, nullptr, x("appletVersion"), x("1.0"));
+        xmlNewTextChild(root, nullptr, x("path"), x((dir + "/resource/Dictionary").c_str()));
+        xmlNodePtr data = xmlNewTextChild(root, nullptr, x("localizeData"), nullptr);
+        xmlNewTextChild(data, nullptr, x("data"), x("$$$/QLMC/VerdlePanel/Title=Verdles"));
+        xmlChar* memory = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemoryEnc(request, &memory, &size, "UTF-8", 1);
+        const std::string requestText(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
+        xmlFree(memory);
+        xmlFreeDoc(request);
+        const std::string reply =
+            send("Applet", "LocManager_CoreExt", "1.0", "LocalizeData", requestText, false);
+        xmlDocPtr doc = parse(reply);
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        std::string text = firstText(queries.title, context);
+        xmlXPathFreeContext(context);
+        xmlFreeDoc(doc);
+        return text;
+    }
+
+    /* Asks the core for the children and sends `command` for each, in key order. */
+    void walkChildren(const char* command) const
+    {
+        const std::string reply = send("Core", "Core", "1.0", "GetAppletRelationshipInfo", "", true);
+        xmlDocPtr doc = parse(reply);
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        xmlXPathObjectPtr result = xmlXPathCompiledEval(queries.children, context);
+        std::map<int, std::string> documents;
+        const int count = result != nullptr && result->nodesetval != nullptr ? result->nodesetval->nodeNr : 0;
+        for (int i = 0; i < count; ++i) {
+            xmlNodePtr element = result->nodesetval->nodeTab[i];
+            if (childText(element, "relative_name") + "_" + childText(element, "relative_type") != id) {
+                continue;
+            }
+            const std::string name = childText(element, "name");
+            const int order = std::atoi(childText(element, "relative_order").c_str());
+            documents[name == "BrindlePanel" ? 1 : order] = "<applet appletID=\"" + name + "_" +
+                                                             childText(element, "type") + "\" appletVersion=\"" +
+                                                             childText(element, "version") + "\"/>";
+        }
+        xmlXPathFreeObject(result);
+        xmlXPathFreeContext(context);
+        xmlFreeDoc(doc);
+        for (const auto& entry : documents) {
+            send("Core", "", "", command, entry.second, false);
+        }
+    }
+};
+
+/* "target:command:payload" of every send, the localize request aside (its
+   indentation is the writer's own). */
+std::vector<std::string> sendsOf(const std::function<void()>& run)
+{
+    std::vector<HostCopy> received;
+    recording = &received;
+    run();
+    recording = nullptr;
+    std::vector<std::string> sends;
+    for (const HostCopy& copy : received) {
+        const bool localize = copy.texts[7] == "LocalizeData";
+        sends.push_back(copy.texts[1] + ":" + copy.texts[7] + ":" + (localize ? "" : copy.texts[8]));
+    }
+    return sends;
+}
+
+void checkSameSends(const bench::Iteration& handWritten)
+{
+    const std::vector<std::string> ours = sendsOf([] {
+        startPanel();
+        finalize("");
+    });
+    if (ours != sendsOf(handWritten) || ours.size() != 2 * kChildren + 3) {
+        std::fprintf(stderr, "init_finalize: the two sides send different messages\n");
+        std::abort();
+    }
+}
+
 bench::Case initFinalizeCase()
 {
-    bench::Case c("init_finalize", "initialize + finalize, 8 children / the host's callbacks for its sends",
-                  bench::Goal{},
+    bench::Case c("init_finalize", "initialize + finalize, 8 children / the same on libxml2", bench::Goal{},
                   [] {
                       return bench::Iteration([] {
                           startPanel();
@@ -220,13 +422,16 @@ bench::Case initFinalizeCase()
                       });
                   },
                   [] {
-                      auto records = std::make_shared<Records>();
-                      recording = &records->copies;
-                      startPanel();
-                      finalize("");
-                      recording = nullptr;
-                      records->build();
-                      return bench::Iteration([records] { records->deliver(); });
+                      auto queries = std::make_shared<PanelQueries>();
+                      const bench::Iteration once([queries] {
+                          HandWrittenPanel panel{*queries, {}, {}, {}, {}};
+                          panel.readIdentity();
+                          bench::Consume(panel.title().c_str());
+                          panel.walkChildren("LoadApplet");
+                          panel.walkChildren("UnloadApplet");
+                      });
+                      checkSameSends(once);
+                      return once;
                   });
     c.batch = 20;
     return c;
