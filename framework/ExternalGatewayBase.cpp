@@ -48,7 +48,9 @@ void ExternalGatewayBase::sendRecord(MessageStruct* record, std::string* reply)
             // Resizing and copying is cheaper than assign()'s general
             // replace, and within the capacity neither allocates.
             const std::size_t length = std::strlen(text);
-            reply->resize(length);
+            if (reply->size() != length) {  // resize is a call even when nothing changes
+                reply->resize(length);
+            }
             std::memcpy(&(*reply)[0], text, length);
         } catch (...) {
             // Out of memory: the reply is lost, but the host's buffer is

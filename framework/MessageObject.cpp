@@ -11,7 +11,9 @@ namespace {
 void assignText(std::string& target, const char* text)
 {
     const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-    target.resize(length);
+    if (target.size() != length) {  // resize is a call even when nothing changes
+        target.resize(length);
+    }
     if (length != 0) {
         std::memcpy(&target[0], text, length);
     }

@@ -83,13 +83,17 @@ const char* sourceText(const std::string& received, const std::string& own)
 }
 
 /* The record sendMessage would hand the gateway for a copy of `message`
-   with targetType "Applet", before the child's id and version are set.
-   It points into its arguments. */
-MessageStruct forwardedRecord(const MessageObject& message, const ProcessMessageManager& panel)
+   retargeted to "Applet" `targetID` `targetVersion`. It points into its
+   arguments. Every field is set one by one: zeroing the record first
+   costs more than the rest together. */
+MessageStruct forwardedRecord(const MessageObject& message, const ProcessMessageManager& panel,
+                              const char* targetID, const char* targetVersion)
 {
-    MessageStruct record{};
+    MessageStruct record;
     record.structVersion = 2;
     record.targetType = kAppletTargetType;
+    record.targetID = targetID;
+    record.targetVersion = targetVersion;
     record.targetInstanceID = message.targetInstanceID.c_str();
     record.sourceID = sourceText(message.sourceID, panel.appletID);
     record.sourceVersion = sourceText(message.sourceVersion, panel.appletVersion);
@@ -104,20 +108,21 @@ MessageStruct forwardedRecord(const MessageObject& message, const ProcessMessage
     return record;
 }
 
-/* Points the record's targetID and targetVersion at copies of the child's
-   in `buffer` ("id\0version\0"): one resize and two copies, no allocation
-   once the buffer is large enough, and the texts live through the send
-   whatever a nested call does to the child's map entry. */
-void pointAtTarget(MessageStruct& record, const ChildPanel& child, std::string& buffer)
+/* Copies of the child's id and version in `buffer` ("id\0version\0"): one
+   resize and two copies, no allocation once the buffer is large enough,
+   and the texts live through the send whatever a nested call does to the
+   child's map entry. Returns the version's copy; the id's is the buffer. */
+const char* copyTarget(const ChildPanel& child, std::string& buffer)
 {
     const std::size_t idLength = child.appletID.size();
     const std::size_t versionLength = child.version.size();
-    buffer.resize(idLength + versionLength + 1);
+    if (buffer.size() != idLength + versionLength + 1) {  // resize is a call even when nothing changes
+        buffer.resize(idLength + versionLength + 1);
+    }
     char* const text = &buffer[0];
     std::memcpy(text, child.appletID.c_str(), idLength + 1);
     std::memcpy(text + idLength + 1, child.version.c_str(), versionLength + 1);  // into the final NUL
-    record.targetID = text;
-    record.targetVersion = text + idLength + 1;
+    return text + idLength + 1;
 }
 
 /* Calls visit(child) for every child in ascending key order. Each visit
@@ -212,12 +217,14 @@ ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const M
     if (!sendsDirectly) {
         toChild = message;  // the one copy, into buffers that already fit
     }
-    const MessageStruct common = sendsDirectly ? forwardedRecord(message, *this) : MessageStruct{};
     std::string reply;
     forEachChild(childPanels, [&](const ChildPanel& child) {
         if (sendsDirectly) {
-            MessageStruct record = common;  // afresh: the host may have written into the last one
-            pointAtTarget(record, child, toChild.targetID);
+            // Built afresh, field by field: the host may have written into
+            // the last one, and copying a whole prepared record stalls on
+            // loads of the stores just made.
+            const char* version = copyTarget(child, toChild.targetID);
+            MessageStruct record = forwardedRecord(message, *this, toChild.targetID.c_str(), version);
             gateway.sendRecord(&record, &reply);  // copied into the same buffer each time
         } else {
             toChild.targetID = child.appletID;
