@@ -59,7 +59,10 @@ public:
     ProcessMessageOutput Init(const MessageObject& message);
     ProcessMessageOutput SendMessageToUIAndChildPanels(const MessageObject& message);
     /* Forwards to every child; "Success", or for "canSelfUpdate" an owned
-       <response> document ("0" when some child answered "0"). */
+       <response> document ("0" when some child answered "0"). Each child
+       gets a copy through the virtual sendMessage; on an object that is
+       exactly this class (whose sendMessage is the base's) the same record
+       goes straight to the gateway, without copying the message. */
     ProcessMessageOutput SendMessageToChildPanels(const MessageObject& message);
     ProcessMessageOutput SignInComplete(const MessageObject& message);
     ProcessMessageOutput SignedOut(const MessageObject& message);
