@@ -9,6 +9,7 @@
 
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/Utf8Validation.h>
 #include <VerdlesPanel/utils/internal/XPathEvaluation.h>
 #include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
 #include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
@@ -49,6 +50,11 @@ Result noThrow(Result failed, Body&& body) noexcept
         return failed;
     }
 }
+
+// Text that would not be well-formed in a document (bytes that are not
+// UTF-8, characters XML does not allow) is refused, never written: what
+// the library sends is well-formed whatever it was given.
+constexpr const char* kNotXmlText = "Error in %s, text is not well-formed XML character data";
 
 xmlNodePtr asNode(void* handle)
 {
@@ -345,6 +351,9 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
         XML_LOG(kHostLogError, "setValueForXQuery...no node for XQuery");
         return false;
     }
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "setValueForXQuery")) {
+        return false;
+    }
     return noThrow(false, [&] { return impl->owned.setTextContent(node, value); });
 }
 
@@ -549,6 +558,9 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node)
 {
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue")) {
+        return false;
+    }
     xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
         xmlNodePtr made = internal::NewElement(impl->owned.holderDocument(), name, value);
         if (made != nullptr) {
@@ -571,6 +583,9 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent, void*& child)
 {
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addChildToNode")) {
+        return false;
+    }
     if (XML_REFUSED(parent == nullptr, "Error in addChildToNode, parent node is null!") ||
         XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE,
                     "Error in addChildToNode, parent node is not an element!")) {
@@ -615,7 +630,8 @@ bool XMLParser::addAttributeToNode(void* node, const std::string& name, const st
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
         XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !internal::IsValidName(name),
-                    "Error in addAttributeToNode, invalid node or attribute name!")) {
+                    "Error in addAttributeToNode, invalid node or attribute name!") ||
+        XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
         return false;
     }
     // A name the element already carries takes the new value: an element

@@ -155,6 +155,11 @@ public:
     std::map<std::string, std::string> getAttrsMapOfNode(void* node);
 
     // --- building (no loaded document needed) ------------------------------
+    /* Every text put into a document (element text, attribute values, the
+       value of setValueForXQuery) must be UTF-8 made of characters XML
+       allows (no control characters but tab, line feed and carriage
+       return); other text is refused (false, with a line), so a document
+       built here always serialises as well-formed XML. */
     /* A new, unlinked element `name` holding the text `value`, owned by this
        parser until it is appended somewhere. Invalid element names fail. */
     bool createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node);
