@@ -237,7 +237,9 @@ TEST(HostToolValidate, AThreadLeftRunningAfterFinalizeGivesTheSameResultsEveryRu
 {
     // Each check's process ends while the thread still runs (busy in the
     // plug-in's code, or about to call the host): a moment in which the
-    // thread could change a verdict would show as a differing run.
+    // thread could change a verdict would show as a differing run. A check
+    // run alone leaves the thread a core of its own, so that it reaches
+    // such a moment soonest.
     const struct {
         const char* plugin;
         const char* failing;
@@ -253,6 +255,9 @@ TEST(HostToolValidate, AThreadLeftRunningAfterFinalizeGivesTheSameResultsEveryRu
         for (int run = 2; run <= 30; ++run) {
             const std::string again = runTool(std::string("validate ") + each.plugin).out;
             ASSERT_EQ(again, first) << each.plugin << ", run " << run;
+            const std::string alone =
+                runTool(std::string("validate ") + each.plugin + " --check host-replies-released-once").out;
+            ASSERT_NE(alone.find("host-replies-released-once  passed"), std::string::npos) << alone;
         }
     }
 }
