@@ -493,15 +493,23 @@ CheckVerdict checkSilentOutput(const CheckContext& context)
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    const int checkOut = dup(STDOUT_FILENO);
+    const int checkErr = dup(STDERR_FILENO);
     dup2(fileno(out), STDOUT_FILENO);
     dup2(fileno(err), STDERR_FILENO);
     Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.runSession(verdict)) {
-        return verdict;
-    }
+    const bool played = probe.runSession(verdict);
     std::fflush(stdout);
     std::fflush(stderr);
+    // The session is over: what a thread the plug-in left running writes
+    // from now on goes where the check's own output goes, and the two files
+    // judged below stay as the session left them.
+    dup2(checkOut, STDOUT_FILENO);
+    dup2(checkErr, STDERR_FILENO);
+    if (!played) {
+        return verdict;
+    }
     struct stat outInfo {};
     struct stat errInfo {};
     fstat(fileno(out), &outInfo);
