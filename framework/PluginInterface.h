@@ -131,8 +131,11 @@ VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo);
    frees a non-null text; always returns true. */
 VERDLES_PLUGIN_EXPORT bool releaseOutputString(const void* text);
 
-/* "VerdlesUI": the module name of every log line of the framework and the
-   applet. */
+/* The module name of every log line of the framework and the applet:
+   "VerdlesUI" for the panel. An applet built on the framework names its own
+   by defining it once in its code, which replaces the framework's default:
+       const char* const kModuleName = "ExampleApplet";
+   (this declaration, seen first, gives the definition its C linkage). */
 VERDLES_PLUGIN_EXPORT extern const char* const kModuleName;
 
 /* The host's log callback, null until initialize stores it. Every log call
