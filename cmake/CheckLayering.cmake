@@ -99,9 +99,9 @@ foreach(target IN LISTS LAYERING_TARGETS)
   endforeach()
 endforeach()
 
-# The targets a file belongs to: those that compile it, else (a header) the
-# targets with sources in its folder or the nearest folder above it within
-# its top folder.
+# The targets a file belongs to: those that compile it, else (a header of a
+# subsystem) the targets with sources in its folder or the nearest folder
+# above it.
 function(owners_of rel out)
   string(MAKE_C_IDENTIFIER "${rel}" fid)
   if(owners_${fid})
@@ -216,7 +216,14 @@ foreach(rel IN LISTS files)
   if(module STREQUAL "tests" AND rel MATCHES "^tests/([^/]+)/")
     set(tested_module ${CMAKE_MATCH_1})
   endif()
-  owners_of(${rel} owners)
+  # A header outside the subsystems belongs to whichever sources include
+  # it; it is checked through them.
+  string(MAKE_C_IDENTIFIER "${rel}" fid)
+  if(owners_${fid} OR module IN_LIST subsystems)
+    owners_of(${rel} owners)
+  else()
+    set(owners "")
+  endif()
   project_includes(${rel} "${owners}" "" includes)
   foreach(entry IN LISTS includes)
     string(REPLACE "|" ";" parts "${entry}")

@@ -4,6 +4,7 @@
 
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
 
@@ -14,9 +15,7 @@ const char kNoReply[] = "";
 
 void logFailure(const char* where, const char* what)
 {
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(40, kModuleName, "", "", "", "%s failed: %s", where, what);
-    }
+    VERDLES_LOG(kHostLogError, "", "%s failed: %s", where, what);
 }
 
 void logCurrentException(const char* where)
@@ -57,9 +56,7 @@ int32_t initialize(const char* commandLineArguments, InitializationStructure* in
         return 0;
     }
     kLogMessageFnPtr = init->logMessageFnPtr;
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(30, kModuleName, "", "", "", "Initialize called: %s", commandLineArguments);
-    }
+    VERDLES_LOG(kHostLogNote, "", "Initialize called: %s", commandLineArguments);
     try {
         ProcessMessageManager* manager = GetMessageManager();
         return manager != nullptr && manager->initialize(commandLineArguments, init) ? 1 : 0;
@@ -92,9 +89,7 @@ int32_t finalize(const char* finalizeInfo)
     if (finalizeInfo == nullptr) {
         return 0;
     }
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(30, kModuleName, "", "", "", "Finalize called: %s", finalizeInfo);
-    }
+    VERDLES_LOG(kHostLogNote, "", "Finalize called: %s", finalizeInfo);
     try {
         ProcessMessageManager* manager = GetMessageManager();
         return manager != nullptr && manager->finalize(finalizeInfo) ? 1 : 0;

@@ -3,6 +3,7 @@
 // unload), always in ascending key order.
 #include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
+#include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/panel/internal/PanelIdentities.h>
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
@@ -126,10 +127,8 @@ void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
 
 ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
 {
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(20, kModuleName, PanelIdentities::kLogComponent, "", "",
-                         "Sending '%s' to child panels", message.message.c_str());
-    }
+    VERDLES_LOG(kHostLogDetail, PanelIdentities::kLogComponent, "Sending '%s' to child panels",
+                message.message.c_str());
     const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
     bool canSelfUpdate = true;
     MessageObject toChild(message);

@@ -19,7 +19,6 @@ namespace StringUtils {
 namespace {
 
 constexpr const char* kComponent = "StringUtils";
-constexpr int kLevelBadArguments = 40;
 
 /* atoi/atoll without their undefined behaviour on overflow: strtoll
    accepts the same leading white space, sign and digits and saturates. */
@@ -218,12 +217,12 @@ bool PtrToNativeStr(const void* p, std::string& out, void*)
 bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logger)
 {
     if (dst == nullptr || src == nullptr) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "srcPtr or dstPtr is NULL");
         return false;
     }
     if (dstSize <= 0 || srcLen <= 0) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "destination or source length is zero");
         return false;
     }
@@ -236,7 +235,7 @@ bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logge
     dst[copied] = '\0';
     if (copied < sourceLength) {
         PELIX_UTILS_LOG(
-            logger, kLevelBadArguments, kComponent,
+            logger, kHostLogError, kComponent,
             "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
         return false;
     }

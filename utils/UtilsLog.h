@@ -7,7 +7,7 @@
  * log callback as the log function when it is initialised.
  *
  *   PelixUtils::SetLogger(reinterpret_cast<void*>(hostLog), nullptr);
- *   PelixUtils::UtilsLogMessage(nullptr, 40, "FileUtils", "Failed: %s", why);
+ *   PelixUtils::UtilsLogMessage(nullptr, kHostLogError, "FileUtils", "Failed: %s", why);
  */
 #ifndef VERDLES_UTILS_UTILSLOG_H
 #define VERDLES_UTILS_UTILSLOG_H
