@@ -37,7 +37,8 @@ foreach(subsystem IN LISTS VERDLES_KIT_SUBSYSTEMS)
 endforeach()
 add_library(verdles_kit STATIC ${kit_objects})
 set_target_properties(verdles_kit PROPERTIES
-  OUTPUT_NAME VerdlesPanelFramework EXPORT_NAME Framework)
+  OUTPUT_NAME VerdlesPanelFramework EXPORT_NAME Framework
+  VERDLES_BUNDLED_TARGETS "${VERDLES_KIT_SUBSYSTEMS}")
 target_include_directories(verdles_kit INTERFACE
   $<BUILD_INTERFACE:${VERDLES_INCLUDE_ROOT}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -63,5 +64,5 @@ set_property(TARGET verdles_kit APPEND PROPERTY INTERFACE_LINK_DEPENDS
 
 add_library(verdles_simhost_kit STATIC $<TARGET_OBJECTS:verdles_simhost>)
 set_target_properties(verdles_simhost_kit PROPERTIES
-  OUTPUT_NAME VerdlesPanelSimHost EXPORT_NAME SimHost)
+  OUTPUT_NAME VerdlesPanelSimHost EXPORT_NAME SimHost VERDLES_BUNDLED_TARGETS verdles_simhost)
 target_link_libraries(verdles_simhost_kit INTERFACE verdles_kit)

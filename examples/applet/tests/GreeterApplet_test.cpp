@@ -9,7 +9,7 @@
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
-#include "GreeterApplet.h"
+#include "../GreeterApplet.h"
 
 namespace {
 
