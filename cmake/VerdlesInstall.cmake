@@ -113,7 +113,8 @@ if(TARGET verdles-host)
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
   install(EXPORT VerdlesPanelHostTargets NAMESPACE VerdlesPanel::
           DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT host)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/verdles-host.1
+  configure_file(${PROJECT_SOURCE_DIR}/docs/verdles-host.1.in ${PROJECT_BINARY_DIR}/verdles-host.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/verdles-host.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
   # The scenarios of examples/ with the files they name, for runs against
   # an installed libVerdlesPanel.so (the applet project goes with dev).

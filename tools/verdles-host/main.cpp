@@ -31,6 +31,7 @@ const char* const kUsage =
     "                    [--diagram FILE.svg] [--show-secrets]\n"
     "       verdles-host validate PLUGIN.so [--json] [--timeout SECONDS]\n"
     "       verdles-host --print-default-scenario\n"
+    "       verdles-host --version\n"
     "\n"
     "Runs an applet plug-in under a simulated container host: the built-in\n"
     "default session, or the scenario FILE.xml. PLUGIN.so defaults to the\n"
@@ -94,6 +95,10 @@ bool parseArguments(int argc, char** argv, Options& options, int& exitCode)
         };
         if (argument == "--help" || argument == "-h") {
             std::cout << kUsage;
+            exitCode = kExitPassed;
+            return false;
+        } else if (argument == "--version") {
+            std::cout << "verdles-host " << VERDLES_VERSION << "\n";
             exitCode = kExitPassed;
             return false;
         } else if (argument == "--print-default-scenario") {
