@@ -78,37 +78,57 @@ END {
     header = FILENAME
     sub(/.*\//, "", header)
     sub(/\.h$/, "", header)
-    ownClass = 0
+    ownClass = ""
+    space = ""
     for (n = 1; n <= NR; ++n) {
+        if (match(lines[n], /^namespace [A-Za-z_]+ \{/)) space = substr(lines[n], 11, RLENGTH - 12) "::"
         if (lines[n] ~ ("^(class|struct) ([A-Z_]+ )?" header "( |$)") && lines[n] !~ /;[ \t]*$/ && lines[n - 1] !~ /\*\/[ \t]*$/)
-            ownClass = 1
+            ownClass = space header
     }
     inBlock = 0
+    docStart = 0
     for (n = 1; n <= NR; ++n) {
         line = lines[n]
         prefix = ""
         if (n == 1 && match(line, /^\/\* [A-Za-z0-9_]+\.h (— )?/)) {
-            prefix = ownClass ? "/** @class " header "\n * " : "/** @file " header ".h\n * "
+            prefix = "/** @file " header ".h "
             line = substr(line, RLENGTH + 1)
             inBlock = 1
+            opening = line
+        } else if (n > 1 && opening != "" && !openingDone) {
+            opening = opening "\n" line
+            if (line ~ /\*\//) openingDone = 1
         }
-        out = prefix convert(line)
-        # A documenting comment that ends on this line followed by two or
-        # more declarations: group them.
-        if (out ~ /^[ \t]*(\/\*\*|\/\/\/)/ && !inBlock) docEnds = 1
-        else if (out ~ /^[ \t]*(\/\*\*)/) docOpen = 1
-        else if (docOpen && !inBlock) { docOpen = 0; docEnds = 1 }
-        if (docEnds && isCode(lines[n + 1]) && isCode(lines[n + 2])) {
-            last = n + 1
-            while (isCode(lines[last + 1])) ++last
-            groupStart = n + 1
-            groupEnd = last
+        wasBlock = inBlock
+        out[n] = prefix convert(line)
+        # Where each documenting comment of its own starts and ends.
+        if (n > 1 && !wasBlock && out[n] ~ /^[ \t]*(\/\*\*|\/\/\/)/) {
+            if (!(out[n] ~ /^[ \t]*\/\/\// && docEnd == n - 1 && out[n - 1] ~ /^[ \t]*\/\/\//)) docStart = n
         }
-        docEnds = 0
-        # The group closes at the start of the line after it, out of the
-        # way of a comment that ends its last line.
-        if (n == groupStart) out = "/*@{*/" out
-        if (n == groupEnd + 1) out = "/*@}*/" out
-        print out
+        if (docStart && !inBlock && (wasBlock || out[n] ~ /^[ \t]*(\/\*\*|\/\/\/)/)) {
+            docEnd = n
+            startOf[n] = docStart
+        }
     }
+    # A documenting comment over a run of declarations (no blank line
+    # between them) documents each of them: each declaration after the
+    # first gets the same text as a comment of its own.
+    for (n = 1; n <= NR; ++n) {
+        if (!startOf[n] || startOf[n + 1] || !isCode(lines[n + 1])) continue
+        text = ""
+        for (k = startOf[n]; k <= n; ++k) text = text " " out[k]
+        gsub(/\/\*\*<?|\*\/|\/\/\/<?/, " ", text)
+        gsub(/[ \t]\*[ \t]/, " ", text)
+        gsub(/[ \t]+/, " ", text)
+        first = 1
+        for (k = n + 1; isCode(lines[k]); ++k) {
+            if (lines[k] !~ /;[ \t]*$/) continue
+            if (!first && out[k] !~ /\/\/\/<|\/\*\*</) out[k] = out[k] " /**<" text "*/"
+            first = 0
+        }
+    }
+    for (n = 1; n <= NR; ++n) print out[n]
+    # The class named after the header takes the opening comment, after
+    # the last line so that no line moves.
+    if (ownClass != "" && openingDone) print "/** @class " ownClass "\n" escaped(opening)
 }

@@ -64,11 +64,11 @@ typedef struct MessageStruct {
     const char* sourceInstanceID; /* sending instance id */
     const char* message;          /* command name */
     const char* xmlData;          /* XML payload, may be empty */
-    bool isAsync;
-    bool enableLog;
-    bool mainThread;
+    bool isAsync;  // the sender waits for no reply
+    bool enableLog;  // the host may log the message
+    bool mainThread;  // to be delivered on the host's main thread
     const char* requestID;        /* request correlation id (version 2 and later) */
-    bool isMsgExternal;
+    bool isMsgExternal;  // it came from outside the container
 } MessageStruct;
 
 /* Releases a text that crossed the boundary; returns true. Whoever hands
