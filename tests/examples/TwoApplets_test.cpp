@@ -87,6 +87,14 @@ Applet Load(const fs::path& library, const fs::path& copy, int mode)
     return applet;
 }
 
+/* The library to load: the environment's `variable` (an installed copy,
+   given by tests/install/ExampleFromPrefix.cmake), else the build tree's. */
+fs::path Library(const char* variable, const char* built)
+{
+    const char* given = std::getenv(variable);
+    return given != nullptr && *given != '\0' ? fs::path(given) : fs::path(built);
+}
+
 struct Case {
     const char* name;
     bool panelFirst;
@@ -127,11 +135,11 @@ TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
     // Loaded and initialised in the case's order.
     for (int step = 0; step < 2; ++step) {
         if ((step == 0) == c.panelFirst) {
-            panel = Load(PANEL_LIBRARY, dir / "libPanelCopy.so", c.mode);
+            panel = Load(Library("PANEL_LIBRARY", PANEL_LIBRARY), dir / "libPanelCopy.so", c.mode);
             ASSERT_NE(panel.initialize, nullptr);
             ASSERT_EQ(panel.initialize(panelArguments, &panelInit), 1);
         } else {
-            greeter = Load(GREETER_LIBRARY, dir / "GreeterCopy.so", c.mode);
+            greeter = Load(Library("GREETER_LIBRARY", GREETER_LIBRARY), dir / "GreeterCopy.so", c.mode);
             ASSERT_NE(greeter.initialize, nullptr);
             ASSERT_EQ(greeter.initialize(greeterArguments, &greeterInit), 1);
         }

@@ -1,5 +1,6 @@
 # cmake -P script: installs BUILD_DIR into WORK_DIR/prefix, builds, runs
-# and validates the example applet project from there, and checks the
+# and validates the example applet project from there, loads it beside the
+# installed panel library (TWO_APPLETS_TEST), and checks the
 # installed .pc files: relocatable, the shared library's usable without
 # any dependency's .pc, and the kit's enough to build an applet by hand.
 include(${CMAKE_CURRENT_LIST_DIR}/BuildExample.cmake)
@@ -19,6 +20,15 @@ foreach(installed bin/verdles-host share/man/man1/verdles-host.1
 endforeach()
 
 build_example(${prefix} ${WORK_DIR}/example)
+
+# The installed panel library and the example built from the prefix, in one
+# process.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PANEL_LIBRARY=${prefix}/lib/libVerdlesPanel.so.1
+                        GREETER_LIBRARY=${WORK_DIR}/example/Greeter.so ${TWO_APPLETS_TEST}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc)
+  message(FATAL_ERROR "the installed panel and the example in one process:\n${out}${err}")
+endif()
 
 # --- pkg-config -------------------------------------------------------------------------
 find_program(PKG_CONFIG pkg-config REQUIRED)
