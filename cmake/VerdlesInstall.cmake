@@ -113,8 +113,16 @@ if(TARGET verdles-host)
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
   install(EXPORT VerdlesPanelHostTargets NAMESPACE VerdlesPanel::
           DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT host)
-  configure_file(${PROJECT_SOURCE_DIR}/docs/verdles-host.1.in ${PROJECT_BINARY_DIR}/verdles-host.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/verdles-host.1
+  # The man page, compressed as Debian installs man pages (-n: no name or
+  # time stamp, so the same page gives the same file).
+  configure_file(${PROJECT_SOURCE_DIR}/docs/verdles-host.1.in ${PROJECT_BINARY_DIR}/man/verdles-host.1 @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz
+    COMMAND gzip -9nkf verdles-host.1
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/man
+    DEPENDS ${PROJECT_BINARY_DIR}/man/verdles-host.1
+    VERBATIM)
+  add_custom_target(verdles_host_man ALL DEPENDS ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
   # The scenarios of examples/ with the files they name, for runs against
   # an installed libVerdlesPanel.so (the applet project goes with dev).

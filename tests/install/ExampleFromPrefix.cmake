@@ -11,7 +11,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(installed bin/verdles-host share/man/man1/verdles-host.1
+foreach(installed bin/verdles-host share/man/man1/verdles-host.1.gz
         share/verdles-host/examples/default-session.xml lib/libVerdlesPanelFramework.a
         lib/libVerdlesPanelSimHost.a include/VerdlesPanel/framework/simhost/SimulatedHost.h)
   if(NOT EXISTS ${prefix}/${installed})

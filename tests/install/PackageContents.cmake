@@ -26,7 +26,7 @@ set(expected
   "libverdlespanel-dev|./usr/share/VerdlesPanel/VerdlesApplet.map|"
   "libverdlespanel-dev|./usr/share/VerdlesPanel/examples/applet/CMakeLists.txt|"
   "verdles-host|./usr/bin/verdles-host|Depends: .*libstdc\\+\\+6"
-  "verdles-host|./usr/share/man/man1/verdles-host.1|"
+  "verdles-host|./usr/share/man/man1/verdles-host.1.gz|"
   "verdles-host|./usr/share/verdles-host/examples/default-session.xml|"
   "verdles-host|./usr/lib/cmake/VerdlesPanel/VerdlesPanelHostTargets.cmake|")
 set(root ${WORK_DIR}/root)
