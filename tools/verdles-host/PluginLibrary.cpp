@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "BoundaryGuard.h"
+
 #include <vector>
 
 namespace VerdlesHost {
@@ -34,10 +36,19 @@ std::string lastDlError()
 
 }  // namespace
 
-PluginLibrary::PluginLibrary(void* handleIn, std::string path) : handle(handleIn), file(std::move(path)) {}
+PluginLibrary::PluginLibrary(void* handleIn, std::string path, std::size_t threadsBefore)
+    : handle(handleIn), file(std::move(path)), threadsAtLoad(threadsBefore)
+{
+}
 
 PluginLibrary::~PluginLibrary()
 {
+    // A thread that appeared since the load may be running the plug-in's
+    // code: unmapping it under that thread would crash the process at a
+    // random point. Such a library stays loaded until the process ends.
+    if (ThreadCount() > threadsAtLoad) {
+        return;
+    }
     std::string ignored;
     close(ignored);
 }
@@ -45,12 +56,13 @@ PluginLibrary::~PluginLibrary()
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std::string& error)
 {
     dlerror();
+    const std::size_t threadsBefore = ThreadCount();
     void* handle = dlopen(asPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error = "cannot load the plug-in: " + lastDlError();
         return nullptr;
     }
-    std::unique_ptr<PluginLibrary> library(new PluginLibrary(handle, path));
+    std::unique_ptr<PluginLibrary> library(new PluginLibrary(handle, path, threadsBefore));
     void* found[3] = {};
     std::vector<std::string> missing;
     for (std::size_t index = 0; index < 3; ++index) {

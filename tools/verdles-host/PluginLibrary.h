@@ -8,6 +8,7 @@
 #ifndef VERDLES_TOOLS_VERDLESHOST_PLUGINLIBRARY_H
 #define VERDLES_TOOLS_VERDLESHOST_PLUGINLIBRARY_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -29,14 +30,17 @@ public:
     const SimulatedHost::EntryPoints& entryPoints() const { return entries; }
     const std::string& path() const { return file; }
     /* Unloads the library now (its static objects are destroyed); the entry
-       points are unusable afterwards. False with dlerror's text. */
+       points are unusable afterwards. False with dlerror's text. The
+       destructor unloads it too, unless the process has gained threads
+       since the load. */
     bool close(std::string& error);
 
 private:
-    PluginLibrary(void* handle, std::string path);
+    PluginLibrary(void* handle, std::string path, std::size_t threadsBefore);
 
     void* handle;
     std::string file;
+    std::size_t threadsAtLoad;  // the process's threads before the library was loaded
     SimulatedHost::EntryPoints entries;
 };
 
