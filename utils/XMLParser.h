@@ -89,6 +89,7 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
+    /* Where this document's log lines go (a PelixUtils::UtilsLogger, or null for the default). */
     void setLogger(void* logger);
     /* True when a document is loaded. */
     bool isInitialized() const;

@@ -463,6 +463,20 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
     EXPECT_NE(run.out.find("result: FAIL"), std::string::npos);
 }
 
+TEST(HostToolRun, VersionAndHelpExitZeroOnStandardOutput)
+{
+    const struct {
+        const char* arguments;
+        const char* out;
+    } cases[] = {{"--version", "verdles-host " VERDLES_VERSION "\n"}, {"--help", "usage: verdles-host"}};
+    for (const auto& c : cases) {
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments;
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "") << c.arguments;
+    }
+}
+
 TEST(HostToolRun, ABrokenScenarioIsAUsageError)
 {
     const std::string path = output("broken-scenario.xml");
