@@ -251,13 +251,7 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        xmlChar* text = xmlXPathCastNodeToString(first);
-        if (text == nullptr) {
-            XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
-                    query.c_str());
-            return false;
-        }
-        internal::AssignXmlString(text, value);
+        internal::AssignStringValue(first, value);
         return true;
     });
 }
@@ -506,7 +500,7 @@ int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, in
             for (int i = 0; i < count; ++i) {
                 // The first child of a name wins.
                 if (!found[i] && internal::HasQualifiedName(child, names[i])) {
-                    internal::AssignXmlString(xmlXPathCastNodeToString(child), values[i]);
+                    internal::AssignStringValue(child, values[i]);
                     found[i] = true;
                     ++matched;
                     break;

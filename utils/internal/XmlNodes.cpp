@@ -73,6 +73,22 @@ std::string StringValue(xmlNodePtr node)
     return TakeXmlString(xmlXPathCastNodeToString(node));
 }
 
+void AssignStringValue(xmlNodePtr node, std::string& out)
+{
+    if (node->type == XML_ELEMENT_NODE) {
+        xmlNodePtr only = node->children;
+        if (only == nullptr) {
+            out.clear();
+            return;
+        }
+        if (only->next == nullptr && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+            out.assign(only->content != nullptr ? reinterpret_cast<const char*>(only->content) : "");
+            return;
+        }
+    }
+    AssignXmlString(xmlXPathCastNodeToString(node), out);
+}
+
 bool IsMovableKind(xmlNodePtr node)
 {
     switch (node->type) {
