@@ -67,7 +67,24 @@ bool SimplePath::Parse(const std::string& query, SimplePath& path)
         if (at == start || !startsName(static_cast<unsigned char>(query[start]))) {
             return false;
         }
-        path.steps.emplace_back(query, start, at - start);
+        if (path.steps.size() == kMaxSteps) {
+            return false;
+        }
+        path.steps.push_back(Step{query.substr(start, at - start), 0});
+        if (path.anchored && at < query.size() && query[at] == '[') {
+            // A position: digits only, from 1, no leading zero.
+            std::size_t position = 0;
+            const std::size_t digits = ++at;
+            while (at < query.size() && query[at] >= '0' && query[at] <= '9' && at - digits < 9) {
+                position = position * 10 + static_cast<std::size_t>(query[at] - '0');
+                ++at;
+            }
+            if (at == digits || query[digits] == '0' || at >= query.size() || query[at] != ']') {
+                return false;
+            }
+            path.steps.back().position = position;
+            ++at;
+        }
         if (at == query.size()) {
             return true;
         }
@@ -82,7 +99,7 @@ bool SimplePath::Parse(const std::string& query, SimplePath& path)
 bool SimplePath::selects(xmlNodePtr node) const
 {
     for (std::size_t i = steps.size(); i-- > 0;) {
-        if (node == nullptr || !isNamed(node, steps[i])) {
+        if (node == nullptr || !isNamed(node, steps[i].name)) {
             return false;
         }
         node = node->parent;
@@ -100,12 +117,19 @@ void SimplePath::walk(xmlDocPtr doc, Found found) const
     // Anchored, the walk descends only into elements that match the step
     // of their depth, and never below the last step; otherwise it visits
     // every element.
+    // A step's position counts the same-named elements seen so far among
+    // the current siblings of its depth.
+    std::size_t seen[kMaxSteps] = {};
     std::size_t depth = 0;
     xmlNodePtr node = root;
     while (node != nullptr) {
         bool descend = true;
         if (anchored) {
-            const bool matches = isNamed(node, steps[depth]);
+            const Step& step = steps[depth];
+            bool matches = isNamed(node, step.name);
+            if (matches && step.position != 0) {
+                matches = ++seen[depth] == step.position;
+            }
             if (matches && depth + 1 == steps.size() && found(node)) {
                 return;
             }
@@ -117,6 +141,7 @@ void SimplePath::walk(xmlDocPtr doc, Found found) const
         xmlNodePtr next = nextElement(node, root, descend);
         if (next != nullptr && next->parent == node) {
             ++depth;
+            seen[depth] = 0;
         } else if (next != nullptr) {
             for (xmlNodePtr up = node; up->parent != next->parent; up = up->parent) {
                 --depth;

@@ -6,9 +6,10 @@
 //       xmlNodePtr first = path.first(doc);
 //   }
 //
-// A simple path is "/a/b/c" (from the root element down) or "//a/b" (an
-// element a anywhere, then children): child steps of plain names, no
-// prefixes, predicates, wildcards, axes or functions. Such a name test
+// A simple path is "/a/b/c" (from the root element down), where a step may
+// carry a position ("/a/b[2]/c": the second b child of each a), or "//a/b"
+// (an element a anywhere, then children): child steps of plain names, no
+// prefixes, other predicates, wildcards, axes or functions. Such a name test
 // selects elements of that local name in no namespace, exactly as XPath
 // 1.0 does, and the selection comes in document order. Anything else is
 // left to XPath. Answering these directly costs no allocation and a small
@@ -34,6 +35,9 @@ public:
     // Every selected element in document order, appended to `nodes`.
     void all(xmlDocPtr doc, std::vector<xmlNodePtr>& nodes) const;
 
+    // Longer paths are left to XPath.
+    static constexpr std::size_t kMaxSteps = 32;
+
 private:
     // Whether `node` is selected: its name and its ancestors' names match
     // the steps (the first step at the root for an anchored path).
@@ -43,8 +47,13 @@ private:
     template <typename Found>
     void walk(xmlDocPtr doc, Found found) const;
 
-    bool anchored = true;            // "/a/..." rather than "//a/..."
-    std::vector<std::string> steps;  // element names, outermost first
+    struct Step {
+        std::string name;
+        std::size_t position = 0;  // 1-based among same-named siblings; 0: any
+    };
+
+    bool anchored = true;      // "/a/..." rather than "//a/..."
+    std::vector<Step> steps;   // outermost first
 };
 
 }  // namespace PelixUtils::internal
