@@ -4,7 +4,9 @@
 # baseline's, the ratio in time (medians over repetitions of alternating
 # rounds of all sides), the ratio in instructions (callgrind over one batch of iterations
 # of each side), heap allocations per unit of work, the outside reference,
-# and whether the case's goal is met.
+# and whether the case's goal is met. Then the checks: benchmarks named
+# "<name>/check" that measure one figure (counter "value") against a limit
+# (counter "limit"), each printed with met or MISSED.
 #   scripts/bench.sh [CASE-REGEX]     e.g. scripts/bench.sh 'record_'
 # BENCH_REPETITIONS (default 9) and BENCH_MIN_TIME (seconds per repetition,
 # default 0.2) trade time for steadier figures.
@@ -77,3 +79,17 @@ awk -F'\t' '
     if (missed > 0) printf "%d goal(s) missed\n", missed
   }
 ' "$work/times" "$work/instructions" "$work/cases"
+
+# The checks: one figure each against its limit.
+for bench in build/release/bench/*_bench; do
+  { "$bench" --benchmark_filter="($filter).*/check" --benchmark_format=csv 2>/dev/null || true; } |
+    awk -F, '
+      NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
+      {
+        name = $1; gsub(/"/, "", name); sub(/\/check.*$/, "", name)
+        v = $col["value"]; l = $col["limit"]
+        if (!printed++) print ""
+        printf "%-18s %12g < %-10g %s\n", name, v, l, (v < l ? "met" : "MISSED")
+      }
+    '
+done
