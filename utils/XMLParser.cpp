@@ -186,7 +186,13 @@ bool XMLParser::initWithRootElement(const std::string& name)
     }
     return noThrow(false, [&] {
         std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(AsXml("1.0")), xmlFreeDoc);
-        xmlNodePtr root = doc != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
+        // A dictionary, as a parsed document has: the element names a
+        // record repeats are kept once instead of copied per element.
+        if (doc != nullptr) {
+            doc->dict = xmlDictCreate();
+        }
+        xmlNodePtr root =
+            doc != nullptr && doc->dict != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
         if (root == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
             return false;
