@@ -8,7 +8,6 @@ namespace VerdlesHost {
 
 namespace {
 
-
 /* Compact XML of a text, so that layout and declarations do not matter;
    the text itself when it is not XML. */
 std::string normalized(const std::string& text)
