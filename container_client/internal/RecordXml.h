@@ -148,6 +148,7 @@ public:
         in.enumeration(query(name).c_str(), field, table);
     }
     void receiver(ActionReceiverClientInfo& info) { in.receiver(info); }
+    void entries(std::map<std::string, std::string>& map) { map = in.rootChildren(); }
     /* An element the record writes and never reads back. */
     void writtenOnly(const char* /*name*/, const std::string& /*value*/) {}
 
