@@ -21,16 +21,16 @@
 /* Whom a message is for: the target type ("Core", "Container", "Applet",
    "ProcessExe") and, for an applet, its id and version. */
 struct MessageTarget {
-    const char* type;
-    const std::string& id;
-    const std::string& version;
+    const char* type;            // "Core", "Container", "Applet" or "ProcessExe"
+    const std::string& id;       // the receiving applet's id
+    const std::string& version;  // its version
 };
 
 /* Which applet instance a message comes from. */
 struct MessageSource {
-    const std::string& id;
-    const std::string& version;
-    const std::string& instanceID;
+    const std::string& id;          // the sending applet's id
+    const std::string& version;     // its version
+    const std::string& instanceID;  // the sending instance
 };
 
 /* A message whose source fields stay empty: the manager that sends it
