@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -511,6 +512,49 @@ TEST_F(XMLParserTest, DeletedNodesLeaveTheDocumentAndStaySafe)
     EXPECT_FALSE(xml.nodeExistsXQuery("/r/a"));
     EXPECT_TRUE(xml.addChildToNode(a, xml.getNodeForXQuery("/r/b")));
     EXPECT_EQ(value("/r/b/a"), "1");
+}
+
+// Made texts below 16 bytes live inside their node, longer ones apart: each
+// kind survives being changed, moved next to another text, moved into another
+// parser's document (either destroyed first) and deleted. Under the sanitizers
+// and valgrind a wrong free of either kind shows here.
+TEST(XMLParserMadeText, ShortAndLongTextsSurviveEveryChange)
+{
+    for (const std::size_t length : {1u, 15u, 16u, 40u}) {
+        for (const bool sourceFirst : {true, false}) {
+            const std::string text(length, 't');
+            auto source = std::make_unique<XMLParser>();
+            auto destination = std::make_unique<XMLParser>();
+            ASSERT_TRUE(source->initWithRootElement("s"));
+            ASSERT_TRUE(destination->initWithXMLString("<d><into>x</into></d>"));
+            void* root = nullptr;
+            ASSERT_TRUE(source->getRootNode(root));
+            void* kept = nullptr;
+            void* moved = nullptr;
+            void* deleted = nullptr;
+            ASSERT_TRUE(source->addChildToNode("kept", text, root, kept));
+            ASSERT_TRUE(source->addChildToNode("moved", text, root, moved));
+            ASSERT_TRUE(source->addChildToNode("deleted", text, root, deleted));
+            ASSERT_TRUE(source->addChildToNode("changed", text, root));
+            ASSERT_TRUE(source->setValueForXQuery("/s/changed/text()", text + "+"));
+            ASSERT_TRUE(source->addChildToNode(source->getNodeForXQuery("/s/kept/text()"), moved));
+            ASSERT_TRUE(destination->addChildToNode(moved, destination->getNodeForXQuery("/d/into")));
+            ASSERT_TRUE(source->deleteNode(deleted));
+            std::string out;
+            ASSERT_TRUE(source->getXMLString(out));
+            EXPECT_NE(out.find("<kept/>"), std::string::npos) << out;
+            EXPECT_NE(out.find("<changed>" + text + "+</changed>"), std::string::npos) << out;
+            ASSERT_TRUE(destination->getXMLString(out));
+            EXPECT_NE(out.find("<into>x<moved>" + text + text + "</moved></into>"), std::string::npos) << out;
+            if (sourceFirst) {
+                source.reset();
+                ASSERT_TRUE(destination->getXMLString(out));
+            } else {
+                destination.reset();
+                ASSERT_TRUE(source->getXMLString(out));
+            }
+        }
+    }
 }
 
 // --- ownership across parsers --------------------------------------------------------

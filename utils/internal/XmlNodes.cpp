@@ -2,6 +2,7 @@
 
 #include <libxml/xpath.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -127,6 +128,32 @@ void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
     parent->last = child;
 }
 
+namespace {
+
+// A text node holding `value`. A short text is kept in the node itself, in
+// the fields a text node never uses (properties, nsDef), as libxml2's own
+// compact parsing mode keeps it: one allocation instead of two. libxml2
+// recognises that form wherever it frees, copies or changes a text.
+xmlNodePtr newText(xmlDocPtr doc, const std::string& value)
+{
+    constexpr std::size_t kInline = 2 * sizeof(void*);
+    if (value.size() >= kInline) {
+        return xmlNewDocTextLen(doc, AsXml(value), static_cast<int>(value.size()));
+    }
+    xmlNodePtr text = xmlNewDocTextLen(doc, nullptr, 0);
+    if (text != nullptr) {
+        auto* inside = reinterpret_cast<xmlChar*>(&text->properties);
+        static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*),
+                      "the compact text form fills properties and nsDef");
+        std::memcpy(inside, value.data(), value.size());
+        inside[value.size()] = 0;
+        text->content = inside;
+    }
+    return text;
+}
+
+}  // namespace
+
 xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value)
 {
     if (doc == nullptr || !IsValidName(name)) {
@@ -137,7 +164,7 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
         return nullptr;
     }
     if (!value.empty()) {
-        xmlNodePtr text = xmlNewDocTextLen(doc, AsXml(value), static_cast<int>(value.size()));
+        xmlNodePtr text = newText(doc, value);
         if (text == nullptr) {
             xmlFreeNode(element);
             return nullptr;
