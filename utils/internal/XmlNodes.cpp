@@ -159,7 +159,17 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
     if (doc == nullptr || !IsValidName(name)) {
         return nullptr;
     }
-    xmlNodePtr element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
+    xmlNodePtr element = nullptr;
+    if (doc->dict != nullptr) {
+        // The name's length is known: the dictionary need not measure it again.
+        const xmlChar* interned = xmlDictLookup(doc->dict, AsXml(name), static_cast<int>(name.size()));
+        if (interned == nullptr) {
+            return nullptr;
+        }
+        element = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(interned), nullptr);
+    } else {
+        element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
+    }
     if (element == nullptr) {
         return nullptr;
     }
