@@ -3,6 +3,7 @@
 #include "utils/internal/RegexPattern.h"
 
 #include "RecordingLogger.h"
+#include "SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -582,6 +583,26 @@ TEST_F(StringUtilsTest, RegularExpressionsStopOnRunawayBacktracking)
     }
     EXPECT_EQ(StringUtils::ReplaceRegularExpression("(x+x+)+y", xs + "y" + xs, "z", true), "");
     EXPECT_EQ(StringUtils::ReplaceRegularExpression("a", as, "b", true), std::string(as.size(), 'b'));
+}
+
+// boost.regex reads nested groups recursively and refuses them beyond a few
+// hundred levels, which fits a small host thread's stack.
+TEST_F(StringUtilsTest, DeeplyNestedPatternsFitASmallStack)
+{
+    auto nested = [](std::size_t depth, const std::string& open) {
+        std::string pattern;
+        for (std::size_t i = 0; i < depth; ++i) {
+            pattern += open;
+        }
+        return pattern + "a" + std::string(depth, ')');
+    };
+    testsupport::runOnSmallStack([&] {
+        EXPECT_TRUE(StringUtils::MatchRegularExpression(nested(200, "("), "a", true));
+        EXPECT_TRUE(StringUtils::MatchRegularExpression(nested(200, "(?:b|"), "a", true));
+        EXPECT_FALSE(StringUtils::MatchRegularExpression(nested(8000, "("), "a", true));
+        EXPECT_FALSE(StringUtils::MatchRegularExpression(nested(5000, "(?:b|"), "a", true));
+        EXPECT_TRUE(StringUtils::MatchRegularExpression("(?<n>a(?&n)?)", std::string(5000, 'a'), true));
+    });
 }
 
 TEST_F(StringUtilsTest, ReplaceRegularExpressionUsesPerlFormats)
