@@ -16,5 +16,5 @@ for config in release asan; do
   passed=$((passed + ${count:-0}))
 done
 echo "== fuzz =="
-scripts/fuzz.sh 20000
+scripts/fuzz.sh
 echo "test: $passed passed, 0 failed"

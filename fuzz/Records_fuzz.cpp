@@ -1,0 +1,63 @@
+// Reads arbitrary text as one of the eight user-interface records (picked
+// by the first byte), writes it and reads the written text again: the two
+// records must have the same fields, compared by writing both. A header
+// bar's `data` is left out: it keeps every element read, its own typed ones
+// included, so it grows by design when a record is read back.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzInput.h"
+#include "container_client/AlertData.h"
+#include "container_client/AlertWithListData.h"
+#include "container_client/DockData.h"
+#include "container_client/HeaderBarData.h"
+#include "container_client/PinData.h"
+#include "container_client/StatusBarData.h"
+#include "prefs/NotificationIconData.h"
+#include "prefs/TrayNotificationData.h"
+
+namespace {
+
+template <typename Record>
+void withoutExtraElements(Record&)
+{
+}
+
+template <>
+void withoutExtraElements(HeaderBarData& record)
+{
+    record.data.clear();
+}
+
+template <typename Record>
+void roundTrip(const std::string& xml)
+{
+    Record first(xml);
+    Record second(first.toXmlString());
+    withoutExtraElements(first);
+    withoutExtraElements(second);
+    fuzzinput::check(second.toXmlString() == first.toXmlString(),
+                     "a written record reads back with the same fields");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::string xml(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 8) {
+    case 0: roundTrip<AlertData>(xml); break;
+    case 1: roundTrip<AlertWithListData>(xml); break;
+    case 2: roundTrip<DockData>(xml); break;
+    case 3: roundTrip<HeaderBarData>(xml); break;
+    case 4: roundTrip<PinData>(xml); break;
+    case 5: roundTrip<StatusBarData>(xml); break;
+    case 6: roundTrip<NotificationIconData>(xml); break;
+    default: roundTrip<TrayNotificationData>(xml); break;
+    }
+    return 0;
+}
