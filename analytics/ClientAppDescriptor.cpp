@@ -1,8 +1,8 @@
-#include "analytics/ClientAppDescriptor.h"
+#include <VerdlesPanel/analytics/ClientAppDescriptor.h>
 
 #include <exception>
 
-#include "analytics/internal/StepwiseDocument.h"
+#include <VerdlesPanel/analytics/internal/StepwiseDocument.h>
 
 namespace Analytics {
 

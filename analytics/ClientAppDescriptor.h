@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 namespace Analytics {
 

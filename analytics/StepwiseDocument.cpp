@@ -1,4 +1,4 @@
-#include "analytics/internal/StepwiseDocument.h"
+#include <VerdlesPanel/analytics/internal/StepwiseDocument.h>
 
 namespace AnalyticsXml {
 

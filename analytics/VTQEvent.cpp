@@ -1,8 +1,8 @@
-#include "analytics/VTQEvent.h"
+#include <VerdlesPanel/analytics/VTQEvent.h>
 
 #include <exception>
 
-#include "analytics/internal/StepwiseDocument.h"
+#include <VerdlesPanel/analytics/internal/StepwiseDocument.h>
 
 namespace Analytics {
 

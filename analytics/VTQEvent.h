@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 namespace Analytics {
 

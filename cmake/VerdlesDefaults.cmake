@@ -19,6 +19,17 @@ if(VERDLES_SANITIZE)
   add_compile_definitions(VERDLES_SANITIZE=1)
 endif()
 
+# One include root for the project and its consumers: every header of ours
+# is included as <VerdlesPanel/<subsystem>/<Header>.h>. In the build tree
+# the root holds a link to each subsystem folder (and the generated umbrella
+# header); installed, the public headers are copied into the same layout.
+set(VERDLES_SUBSYSTEM_DIRS utils framework container_client prefs analytics panel)
+set(VERDLES_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${VERDLES_INCLUDE_ROOT}/VerdlesPanel)
+foreach(dir IN LISTS VERDLES_SUBSYSTEM_DIRS)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/${dir} SYMBOLIC)
+endforeach()
+
 # Warnings as errors apply to our own code only: third-party headers come in
 # through imported targets, which CMake marks as system include directories.
 function(verdles_target_defaults target)
@@ -36,7 +47,7 @@ function(verdles_add_subsystem name)
     set(ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/VerdlesPanelLibrary.c)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${VERDLES_INCLUDE_ROOT}>)
   target_compile_definitions(${name} PRIVATE VERDLES_BUILDING=1)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   verdles_target_defaults(${name})

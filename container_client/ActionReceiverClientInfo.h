@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT ActionReceiverClientInfo {
 public:

@@ -1,9 +1,9 @@
-#include "container_client/AlertWithListData.h"
+#include <VerdlesPanel/container_client/AlertWithListData.h>
 
 #include <map>
 #include <new>
 
-#include "container_client/internal/RecordXml.h"
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 
 namespace {
 

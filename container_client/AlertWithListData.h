@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "container_client/ActionReceiverClientInfo.h"
-#include "container_client/MessageDetails.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
+#include <VerdlesPanel/container_client/MessageDetails.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT AlertWithListData {
 public:

@@ -1,10 +1,10 @@
-#include "container_client/ContainerClient.h"
+#include <VerdlesPanel/container_client/ContainerClient.h>
 
 #include <new>
 
-#include "framework/MessageObject.h"
-#include "utils/StringUtils.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include <string>
 
-#include "container_client/ContainerClientInfo.h"
-#include "container_client/ContainerClientPayloads.h"
-#include "framework/ExternalGatewayBase.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/container_client/ContainerClientInfo.h>
+#include <VerdlesPanel/container_client/ContainerClientPayloads.h>
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 // The records carried by the record commands; callers include the ones they use.
 class ActionReceiverClientInfo;

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 /* Sent by openKetraJumpUrl, one element per field, every field as text. */
 class VERDLES_EXPORT KetraJumpUrlData {

@@ -1,16 +1,16 @@
 // The container client's commands that carry a user-interface record.
 #include <exception>
 
-#include "container_client/ActionReceiverClientInfo.h"
-#include "container_client/AlertData.h"
-#include "container_client/AlertWithListData.h"
-#include "container_client/ContainerClient.h"
-#include "container_client/DockData.h"
-#include "container_client/HeaderBarData.h"
-#include "container_client/PinData.h"
-#include "container_client/StatusBarData.h"
-#include "prefs/NotificationIconData.h"
-#include "prefs/TrayNotificationData.h"
+#include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
+#include <VerdlesPanel/container_client/AlertData.h>
+#include <VerdlesPanel/container_client/AlertWithListData.h>
+#include <VerdlesPanel/container_client/ContainerClient.h>
+#include <VerdlesPanel/container_client/DockData.h>
+#include <VerdlesPanel/container_client/HeaderBarData.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
+#include <VerdlesPanel/container_client/PinData.h>
+#include <VerdlesPanel/container_client/StatusBarData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
 
 namespace {
 

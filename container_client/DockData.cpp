@@ -1,6 +1,6 @@
-#include "container_client/DockData.h"
+#include <VerdlesPanel/container_client/DockData.h>
 
-#include "container_client/internal/RecordXml.h"
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 
 DockData::DockData() = default;
 

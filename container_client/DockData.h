@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT DockData {
 public:

@@ -17,7 +17,7 @@
 #include <map>
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT HeaderBarData {
 public:

@@ -1,6 +1,6 @@
-#include "container_client/PinData.h"
+#include <VerdlesPanel/container_client/PinData.h>
 
-#include "container_client/internal/RecordXml.h"
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 
 namespace {
 

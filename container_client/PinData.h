@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT PinData {
 public:

@@ -1,6 +1,6 @@
-#include "container_client/internal/RecordXml.h"
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace RecordXml {
 

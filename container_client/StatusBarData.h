@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "container_client/ActionReceiverClientInfo.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT StatusBarData {
 public:

@@ -1,6 +1,6 @@
-#include "framework/ExternalGatewayBase.h"
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
 
-#include "framework/MessageObject.h"
+#include <VerdlesPanel/framework/MessageObject.h>
 
 ExternalGatewayBase::ExternalGatewayBase()
     : sendMessageFnPtr(nullptr), logMessageFnPtr(nullptr), hostFnPtr3(nullptr), hostFnPtr4(nullptr)

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "framework/PluginInterface.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class MessageObject;
 

@@ -1,4 +1,4 @@
-#include "framework/MessageObject.h"
+#include <VerdlesPanel/framework/MessageObject.h>
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/PluginInterface.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT MessageObject {
 public:

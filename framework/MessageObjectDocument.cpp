@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "framework/MessageObject.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

@@ -2,10 +2,11 @@
 // each returns its failure result instead (0, or the static empty reply).
 #include <exception>
 
-#include "framework/MessageObject.h"
-#include "framework/PluginInterface.h"
-#include "framework/ProcessMessageManager.h"
-#include "framework/ProcessMessageOutput.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/framework/PluginLog.h>
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
 
 namespace {
 
@@ -14,9 +15,7 @@ const char kNoReply[] = "";
 
 void logFailure(const char* where, const char* what)
 {
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(40, kModuleName, "", "", "", "%s failed: %s", where, what);
-    }
+    VERDLES_LOG(kHostLogError, "", "%s failed: %s", where, what);
 }
 
 void logCurrentException(const char* where)
@@ -57,9 +56,7 @@ int32_t initialize(const char* commandLineArguments, InitializationStructure* in
         return 0;
     }
     kLogMessageFnPtr = init->logMessageFnPtr;
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(30, kModuleName, "", "", "", "Initialize called: %s", commandLineArguments);
-    }
+    VERDLES_LOG(kHostLogNote, "", "Initialize called: %s", commandLineArguments);
     try {
         ProcessMessageManager* manager = GetMessageManager();
         return manager != nullptr && manager->initialize(commandLineArguments, init) ? 1 : 0;
@@ -92,9 +89,7 @@ int32_t finalize(const char* finalizeInfo)
     if (finalizeInfo == nullptr) {
         return 0;
     }
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(30, kModuleName, "", "", "", "Finalize called: %s", finalizeInfo);
-    }
+    VERDLES_LOG(kHostLogNote, "", "Finalize called: %s", finalizeInfo);
     try {
         ProcessMessageManager* manager = GetMessageManager();
         return manager != nullptr && manager->finalize(finalizeInfo) ? 1 : 0;

@@ -1,7 +1,7 @@
 // The exported globals of the boundary and the library's release function.
 #include <cstdlib>
 
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 const char* const kModuleName = "VerdlesUI";
 HostLogMessageFn kLogMessageFnPtr = nullptr;

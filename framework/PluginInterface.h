@@ -21,6 +21,10 @@
  *
  * The field order and types of both records are part of the binary
  * interface and are checked at compile time below. Do not reorder them.
+ *
+ * Self-contained: this header includes only the C library and carries its
+ * own export macro, so that a host needs nothing else of the library. It
+ * compiles as C99, C11, C17 and C++11 to C++20.
  */
 #ifndef VERDLES_FRAMEWORK_PLUGININTERFACE_H
 #define VERDLES_FRAMEWORK_PLUGININTERFACE_H
@@ -31,7 +35,13 @@
 #include <stdbool.h>
 #endif
 
-#include "utils/VerdlesExport.h"
+/* Marks the names the library exports to its host (the library is built
+   with hidden visibility). */
+#if defined(__GNUC__) || defined(__clang__)
+#define VERDLES_PLUGIN_EXPORT __attribute__((visibility("default")))
+#else
+#define VERDLES_PLUGIN_EXPORT
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -71,15 +81,21 @@ typedef bool (*ReleaseOutputFn)(const void* text);
  * with the reply once the caller has copied it. */
 typedef const char* (*HostSendMessageFn)(MessageStruct* record, ReleaseOutputFn* releaseOut);
 
-#ifndef VERDLES_HOST_LOG_MESSAGE_FN_DEFINED
-#define VERDLES_HOST_LOG_MESSAGE_FN_DEFINED
 /* The host's log sink: (level, module, component, context1, context2,
    printf-style format, arguments...). The library passes both context
-   texts empty. */
+   texts empty, and a level of HostLogLevel. */
 typedef void (*HostLogMessageFn)(int level, const char* module, const char* component,
                                  const char* context1, const char* context2,
                                  const char* format, ...);
-#endif
+
+/* The levels of the library's log lines; higher is more severe. Hosts
+   filter on these numbers: they never change. */
+typedef enum HostLogLevel {
+    kHostLogDetail = 20,  /* warnings, per-message traces, details of failed lookups */
+    kHostLogNote = 30,    /* lifecycle events and notes of success */
+    kHostLogError = 40,   /* bad arguments, failed loads and decodes, failures reported to the caller */
+    kHostLogFailure = 50  /* failed file-system and disk-image operations */
+} HostLogLevel;
 
 /* A host entry the library only stores. */
 typedef void (*HostReservedFn)(void);
@@ -98,7 +114,7 @@ typedef struct InitializationStructure {
 /* Reads the applet identity from `commandLineArguments` (an XML
  * <CommandLineArguments/> document) and keeps the host's callbacks.
  * 1 on success; 0 when either argument is null or the applet failed. */
-VERDLES_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init);
+VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init);
 
 /* Dispatches one message. Never returns null. The reply is either a static
  * text (`*releaseOut` is set to null) or a heap text (`*releaseOut` is set
@@ -106,23 +122,23 @@ VERDLES_EXPORT int32_t initialize(const char* commandLineArguments, Initializati
  * An invalid record (null, or a null text among targetType..xmlData) gets
  * the static "InvalidArguments" and `*releaseOut` is not written, so set it
  * to null before the call. */
-VERDLES_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut);
+VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut);
 
 /* Shuts the applet down. The applet's result, or 0 for a null argument. */
-VERDLES_EXPORT int32_t finalize(const char* finalizeInfo);
+VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo);
 
 /* The library's release function for the heap replies of processMessage:
    frees a non-null text; always returns true. */
-VERDLES_EXPORT bool releaseOutputString(const void* text);
+VERDLES_PLUGIN_EXPORT bool releaseOutputString(const void* text);
 
 /* "VerdlesUI": the module name of every log line of the framework and the
    applet. */
-VERDLES_EXPORT extern const char* const kModuleName;
+VERDLES_PLUGIN_EXPORT extern const char* const kModuleName;
 
 /* The host's log callback, null until initialize stores it. Every log call
    of the framework and the applet goes through it, and is skipped while
    it is null. */
-VERDLES_EXPORT extern HostLogMessageFn kLogMessageFnPtr;
+VERDLES_PLUGIN_EXPORT extern HostLogMessageFn kLogMessageFnPtr;
 
 /* The exported functions as pointer types, for hosts that look them up. */
 typedef int32_t (*PluginInitializeFn)(const char* commandLineArguments,

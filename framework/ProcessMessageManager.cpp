@@ -1,9 +1,10 @@
-#include "framework/ProcessMessageManager.h"
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
 
 #include <utility>
 
-#include "utils/UtilsLog.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/PluginLog.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 std::map<std::string, ProcessMessageManager::PayloadHandler::ClassData>
     ProcessMessageManager::mFunctionMapper;
@@ -17,12 +18,10 @@ const char kComponent[] = "ProcessMessageManager";
 
 void warnNoHandler(const std::string& message)
 {
-    if (kLogMessageFnPtr != nullptr) {
-        // The host's log expects this call's tag in the format position,
-        // followed by the real format and its argument.
-        kLogMessageFnPtr(20, kModuleName, kComponent, "", "", "MethodNotFound",
-                         "WARN: %s message is not defined", message.c_str());
-    }
+    // The host's log expects this call's tag in the format position,
+    // followed by the real format and its argument.
+    VERDLES_LOG_TAGGED(kHostLogDetail, kComponent, "MethodNotFound",
+                       "WARN: %s message is not defined", message.c_str());
 }
 
 MessageObject newMessage(const char* targetType, const std::string& targetID,

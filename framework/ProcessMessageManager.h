@@ -22,12 +22,12 @@
 #include <map>
 #include <string>
 
-#include "framework/ClassFunctionMapper.h"
-#include "framework/ExternalGatewayBase.h"
-#include "framework/MessageObject.h"
-#include "framework/PluginInterface.h"
-#include "framework/ProcessMessageOutput.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/framework/ClassFunctionMapper.h>
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT ProcessMessageManager {
 public:

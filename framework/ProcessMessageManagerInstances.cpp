@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "framework/ProcessMessageManager.h"
-#include "utils/FileUtils.h"
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/ProcessMessageOutput.h"
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "framework/MessageObject.h"
+#include <VerdlesPanel/framework/MessageObject.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

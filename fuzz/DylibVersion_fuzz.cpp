@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "utils/FileUtils.h"
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace {
 

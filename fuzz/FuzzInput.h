@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 namespace fuzzinput {
 

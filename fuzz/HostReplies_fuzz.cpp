@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "container_client/ContainerClient.h"
-#include "framework/MessageObject.h"
-#include "framework/ProcessMessageManager.h"
+#include <VerdlesPanel/container_client/ContainerClient.h>
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "framework/ExternalGatewayBase.h"
-#include "prefs/PrefsManagerWrapper.h"
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/prefs/PrefsManagerWrapper.h>
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "utils/FileUtils.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "container_client/AlertData.h"
-#include "container_client/AlertWithListData.h"
-#include "container_client/DockData.h"
-#include "container_client/HeaderBarData.h"
-#include "container_client/PinData.h"
-#include "container_client/StatusBarData.h"
-#include "prefs/NotificationIconData.h"
-#include "prefs/TrayNotificationData.h"
+#include <VerdlesPanel/container_client/AlertData.h>
+#include <VerdlesPanel/container_client/AlertWithListData.h>
+#include <VerdlesPanel/container_client/DockData.h>
+#include <VerdlesPanel/container_client/HeaderBarData.h>
+#include <VerdlesPanel/container_client/PinData.h>
+#include <VerdlesPanel/container_client/StatusBarData.h>
+#include <VerdlesPanel/prefs/NotificationIconData.h>
+#include <VerdlesPanel/prefs/TrayNotificationData.h>
 
 namespace {
 

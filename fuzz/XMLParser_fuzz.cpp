@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

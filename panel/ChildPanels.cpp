@@ -1,11 +1,12 @@
 // The child panels of the panel processor: which applets the core names as
 // this panel's children, and every walk over them (load, init, forward,
 // unload), always in ascending key order.
-#include "panel/VerdlesBLMessageProcessor.h"
+#include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
-#include "panel/internal/PanelIdentities.h"
-#include "utils/StringUtils.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/PluginLog.h>
+#include <VerdlesPanel/panel/internal/PanelIdentities.h>
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 
@@ -126,10 +127,8 @@ void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
 
 ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
 {
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(20, kModuleName, PanelIdentities::kLogComponent, "", "",
-                         "Sending '%s' to child panels", message.message.c_str());
-    }
+    VERDLES_LOG(kHostLogDetail, PanelIdentities::kLogComponent, "Sending '%s' to child panels",
+                message.message.c_str());
     const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
     bool canSelfUpdate = true;
     MessageObject toChild(message);

@@ -1,11 +1,11 @@
 // The panel's localized texts, asked of the host's localization applet.
 // Both requests go straight through the gateway, so their source fields
 // stay empty.
-#include "panel/VerdlesBLMessageProcessor.h"
+#include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
-#include "panel/internal/PanelIdentities.h"
-#include "utils/FileUtils.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/panel/internal/PanelIdentities.h>
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 using namespace PanelIdentities;
 

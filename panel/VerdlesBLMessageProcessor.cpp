@@ -1,7 +1,8 @@
-#include "panel/VerdlesBLMessageProcessor.h"
+#include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
-#include "panel/internal/PanelIdentities.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/PluginLog.h>
+#include <VerdlesPanel/panel/internal/PanelIdentities.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 using namespace PanelIdentities;
 
@@ -9,15 +10,6 @@ namespace {
 
 const char kSuccess[] = "Success";
 const char kInitError[] = "<error/>";
-
-// `line` is a fixed text without arguments; it goes in the format position
-// like every other log line of the panel.
-void logPanel(int level, const char* line)
-{
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(level, kModuleName, kLogComponent, "", "", line);
-    }
-}
 
 /* `xml` with a child `name` = `text` appended to its root, serialised;
    false when `xml` is not a document. */
@@ -120,7 +112,7 @@ bool VerdlesBLMessageProcessor::finalize(const char* /*finalizeInfo*/)
 
 ProcessMessageOutput VerdlesBLMessageProcessor::Init(const MessageObject& message)
 {
-    logPanel(30, "Init message received");
+    VERDLES_LOG(kHostLogNote, kLogComponent, "Init message received");
     std::string childInitDocument;
     if (!appendToRoot(message.xmlData, "sourceInstanceID", message.sourceInstanceID,
                       childInitDocument)) {
@@ -128,7 +120,7 @@ ProcessMessageOutput VerdlesBLMessageProcessor::Init(const MessageObject& messag
     }
     std::string userInterfaceDocument;
     appendToRoot("<xmldata></xmldata>", "tabDisplayName", tabDisplayName, userInterfaceDocument);
-    logPanel(30, "Sending Init message to UI");
+    VERDLES_LOG(kHostLogNote, kLogComponent, "Sending Init message to UI");
     sendSyncMessageToApplet(kUserInterfaceID, kUserInterfaceVersion, "INIT", userInterfaceDocument);
     initChildPanels(childInitDocument);
     return kSuccess;

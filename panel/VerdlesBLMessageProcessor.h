@@ -16,13 +16,13 @@
 #include <map>
 #include <string>
 
-#include "container_client/ContainerClient.h"
-#include "framework/MessageObject.h"
-#include "framework/PluginInterface.h"
-#include "framework/ProcessMessageManager.h"
-#include "framework/ProcessMessageOutput.h"
-#include "panel/ChildPanel.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/container_client/ContainerClient.h>
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
+#include <VerdlesPanel/panel/ChildPanel.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT VerdlesBLMessageProcessor : public ProcessMessageManager {
 public:

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "prefs/PrefsManagerWrapper.h"
-#include "utils/StringUtils.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/prefs/PrefsManagerWrapper.h>
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

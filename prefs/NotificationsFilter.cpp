@@ -1,4 +1,4 @@
-#include "prefs/NotificationsFilter.h"
+#include <VerdlesPanel/prefs/NotificationsFilter.h>
 
 #include <exception>
 #include <new>

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "prefs/PrefsManagerClientInfo.h"
-#include "prefs/PrefsManagerWrapper.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/prefs/PrefsManagerClientInfo.h>
+#include <VerdlesPanel/prefs/PrefsManagerWrapper.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class ExternalGatewayBase;
 

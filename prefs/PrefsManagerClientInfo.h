@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT PrefsManagerClientInfo {
 public:

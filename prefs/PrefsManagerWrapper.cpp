@@ -1,10 +1,10 @@
-#include "prefs/PrefsManagerWrapper.h"
+#include <VerdlesPanel/prefs/PrefsManagerWrapper.h>
 
 #include <exception>
 
-#include "framework/ExternalGatewayBase.h"
-#include "framework/MessageObject.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "prefs/PrefsManagerClientInfo.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/prefs/PrefsManagerClientInfo.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class ExternalGatewayBase;
 

@@ -19,7 +19,7 @@
 #ifndef VERDLES_UTILS_FILEUTILS_H
 #define VERDLES_UTILS_FILEUTILS_H
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 #include <string>
 #include <vector>
@@ -228,7 +228,7 @@ VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, unsigned lo
  * more objects than it has room for references is refused with a line (40) "Error Property list refused: ..."
  * (GetBundleExecutablePath writes it to the utility log globals) and read
  * as no list. These functions log with component "FileUtils". */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace PelixUtils {
 namespace FileUtils {

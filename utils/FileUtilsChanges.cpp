@@ -1,22 +1,16 @@
 // Creating, copying, renaming and removing; whole-file writes, modes, the
 // hidden flag and the file browser.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
+#include <system_error>
 
 namespace PelixUtils {
 namespace FileUtils {
@@ -34,35 +28,20 @@ bool hasEntries(const std::string& path)
     return platform::ListDirectoryNames(path, names) && !names.empty();
 }
 
-/* Whether deleting the non-directory at `path` would succeed: its
-   directory is writable and searchable, and a sticky directory lets us. */
-bool couldUnlink(const std::string& path, const struct stat& item)
-{
-    std::string parent = platform::ParentPart(path);
-    struct stat directory;
-    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
-        ::stat(parent.c_str(), &directory) != 0) {
-        return false;
-    }
-    uid_t self = ::geteuid();
-    return !(directory.st_mode & S_ISVTX) || self == 0 || self == item.st_uid ||
-           self == directory.st_uid;
-}
-
 /* The copy keeps the old destination until it is complete. This checks,
    beforehand, what removing the destination first would have found: an
    existing directory is removed (only an empty one can be), anything else
    must be removable. */
 bool destinationCanBeReplaced(const std::string& destination)
 {
-    struct stat item;
-    if (::lstat(destination.c_str(), &item) != 0) {
-        return errno == ENOENT;
+    platform::ItemInfo item;
+    if (std::error_code error = platform::GetItemInfo(destination, false, item)) {
+        return error == std::errc::no_such_file_or_directory;
     }
-    if (S_ISDIR(item.st_mode)) {
+    if (item.kind == platform::ItemInfo::Kind::Directory) {
         return DeleteFileAtPath(destination, false, nullptr);
     }
-    return couldUnlink(destination, item);
+    return platform::CouldRemoveItem(destination, item);
 }
 
 }  // namespace
@@ -80,17 +59,18 @@ bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* log
     if (!GetParentDirectory(parent) || !CreateDirectoryAtPath(parent, inheritOwner, logger)) {
         return false;
     }
-    if (::mkdir(path.c_str(), 0775) != 0) {
+    if (platform::MakeDirectory(path, 0775)) {
         return false;
     }
     if (inheritOwner) {
-        if (::chmod(path.c_str(), 0775) != 0) {
-            ::rmdir(path.c_str());
+        if (!platform::SetMode(path, 0775)) {
+            platform::RemoveDirectory(path);
             return false;
         }
-        struct stat owner;
-        if (::lstat(parent.c_str(), &owner) == 0 && !S_ISLNK(owner.st_mode) &&
-            ::chown(path.c_str(), owner.st_uid, owner.st_gid) != 0) {
+        platform::ItemInfo owner;
+        if (!platform::GetItemInfo(parent, false, owner) &&
+            owner.kind != platform::ItemInfo::Kind::SymbolicLink &&
+            !platform::SetOwner(path, owner.ownerID, owner.groupID)) {
             // Best effort: the directory exists and is usable without it.
         }
     }
@@ -103,11 +83,9 @@ bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive
     if (path.empty() || (!recursive && hasEntries(path))) {
         return false;
     }
-    std::error_code error;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-        error.assign(errno, std::generic_category());
-    } else {
+    platform::ItemInfo item;
+    std::error_code error = platform::GetItemInfo(path, false, item);
+    if (!error) {
         try {
             fs::remove_all(path, error);
         } catch (const std::bad_alloc&) {
@@ -115,12 +93,12 @@ bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive
         }
     }
     if (error) {
-        PELIX_UTILS_LOG(logger, 40, kComponent, "Failed to remove file. Error: %s",
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Failed to remove file. Error: %s",
                         std::strerror(error.value()));
         return false;
     }
     if (logSuccess) {
-        PELIX_UTILS_LOG(logger, 30, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogNote, kComponent,
                         "Successfully deleted directory from path: %s. Recursive: %d",
                         path.c_str(), recursive ? 1 : 0);
     }
@@ -129,22 +107,22 @@ bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive
 
 bool DeleteFileAtPath(const std::string& path, bool, void*)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    platform::ItemInfo item;
+    if (platform::GetItemInfo(path, false, item) == std::errc::no_such_file_or_directory) {
         return true;
     }
-    return ::remove(path.c_str()) == 0;
+    return platform::RemoveItem(path);
 }
 
 bool RenamePathToPath(const std::string& from, const std::string& to, bool, void* logger)
 {
-    if (::rename(from.c_str(), to.c_str()) == 0) {
+    const std::error_code error = platform::RenameItem(from, to);
+    if (!error) {
         return true;
     }
-    int error = errno;
-    PELIX_UTILS_LOG(logger, 50, kComponent,
-                    "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
-                    std::strerror(error), from.c_str(), to.c_str());
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
+                    "Failed to rename Error code (%d:%s) the directory from %s to %s.",
+                    error.value(), std::strerror(error.value()), from.c_str(), to.c_str());
     return false;
 }
 
@@ -155,7 +133,7 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
         bool sourceIsDirectory = false;
         bool replace = overwrite && PathExists(source, sourceIsDirectory) && !sourceIsDirectory;
         if (replace && !destinationCanBeReplaced(destination)) {
-            PELIX_UTILS_LOG(logger, 50, kComponent, "Unable to delete destination file '%s'.",
+            PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Unable to delete destination file '%s'.",
                             destination.c_str());
             return false;
         }
@@ -169,7 +147,7 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
     } catch (const std::bad_alloc&) {
         // Reported as a failed copy below.
     }
-    PELIX_UTILS_LOG(logger, 50, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
                     source.c_str(), destination.c_str());
     return false;
 }
@@ -201,13 +179,13 @@ bool FlushFileBuffers(const std::string&)
 
 bool SetMode(const std::string& path, int mode)
 {
-    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+    return platform::SetMode(path, static_cast<unsigned int>(mode));
 }
 
 bool HideDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, 40, kComponent, "Directory to hide not present at location '%s'",
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Directory to hide not present at location '%s'",
                         path.c_str());
         return false;
     }
@@ -217,7 +195,7 @@ bool HideDirectoryAtPath(const std::string& path, void* logger)
 bool UnHideDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, 40, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                         "Directory to unhide not present at location '%s'", path.c_str());
         return false;
     }
@@ -227,7 +205,7 @@ bool UnHideDirectoryAtPath(const std::string& path, void* logger)
 bool OpenDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, 40, kComponent, "Directory to open not present at location '%s'",
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Directory to open not present at location '%s'",
                         path.c_str());
         return false;
     }

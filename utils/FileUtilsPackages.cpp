@@ -1,23 +1,16 @@
 // Disk images through the disk-image tool, bundle executables, and the
 // version embedded in a 32-bit library image.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/StringUtils.h"
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/internal/PropertyListShape.h"
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/PropertyListShape.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include <plist/plist.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -189,12 +182,12 @@ bool mountDmg(const std::string& imagePath, const std::string& requestedMountPoi
         mountedHere = true;
         return !mountPoint.empty();
     }
-    PELIX_UTILS_LOG(logger, 50, kComponent,
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                     "NOTE Failed to mount the package dmg. checking if already mounted...");
     mountPoint.clear();
     std::string report;
     if (runDiskImageTool({"info", "-plist"}, &report) != 0) {
-        PELIX_UTILS_LOG(logger, 50, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                         "Error Failed to find the already mounted location ....");
         return false;
     }
@@ -223,14 +216,11 @@ std::string absolutePath(const std::string& path)
     if (!path.empty() && path[0] == '/') {
         return platform::StandardizePath(path);
     }
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) {
-            return std::string();
-        }
-        buffer.resize(buffer.size() * 2);
+    const std::string workingDirectory = platform::CurrentDirectory();
+    if (workingDirectory.empty()) {
+        return std::string();
     }
-    return platform::StandardizePath(std::string(buffer.data()) + "/" + path);
+    return platform::StandardizePath(workingDirectory + "/" + path);
 }
 
 bool bundleExecutablePath(const std::string& bundlePath, std::string& executablePath)
@@ -388,66 +378,38 @@ bool versionFromImage(const ImageBytes& image, StringUtils::PackageVersion& vers
     return StringUtils::GetPackageVersionFromPackageVersionString(text, version);
 }
 
-/* A whole file mapped read-only and private, unmapped with its owner. */
-class FileMapping {
-public:
-    FileMapping(int fd, size_t size) : size_(size)
-    {
-        void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        address_ = address == MAP_FAILED ? nullptr : address;
-    }
-    ~FileMapping()
-    {
-        if (address_) {
-            ::munmap(address_, size_);
-        }
-    }
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-    bool ok() const { return address_ != nullptr; }
-    ImageBytes bytes() const
-    {
-        return ImageBytes(static_cast<const unsigned char*>(address_), size_);
-    }
-
-private:
-    void* address_ = nullptr;
-    size_t size_;
-};
-
 bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion& version,
                            void* logger)
 {
-    // Non-blocking, so that a pipe at the path cannot stall the open; it
-    // changes nothing for a regular file.
-    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        PELIX_UTILS_LOG(logger, 50, kComponent,
-                        "Error Failed open the dylib %s while getting its version", path.c_str());
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-        PELIX_UTILS_LOG(logger, 50, kComponent,
-                        "Error Failed to fstat file '%s' while getting its version", path.c_str());
-        return false;
-    }
     bool found = false;
     {
-        FileMapping mapping(fd.get(), static_cast<size_t>(st.st_size));
-        if (st.st_size <= 0 || !mapping.ok()) {
-            PELIX_UTILS_LOG(logger, 50, kComponent,
+        const platform::MappedFile mapping(path);
+        switch (mapping.failure()) {
+        case platform::MappedFile::Failure::Open:
+            PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
+                            "Error Failed open the dylib %s while getting its version",
+                            path.c_str());
+            return false;
+        case platform::MappedFile::Failure::Stat:
+            PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
+                            "Error Failed to fstat file '%s' while getting its version",
+                            path.c_str());
+            return false;
+        case platform::MappedFile::Failure::Map:
+            PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
                             "Error Failed map the dylib %s while getting its version",
                             path.c_str());
             return false;
+        case platform::MappedFile::Failure::None:
+            break;
         }
-        found = versionFromImage(mapping.bytes(), version, logger);
+        found = versionFromImage(ImageBytes(mapping.data(), mapping.size()), version, logger);
     }
     if (found) {
-        PELIX_UTILS_LOG(logger, 30, kComponent, "Version for the dylib %s successfully obtained",
+        PELIX_UTILS_LOG(logger, kHostLogNote, kComponent, "Version for the dylib %s successfully obtained",
                         path.c_str());
     } else {
-        PELIX_UTILS_LOG(logger, 50, kComponent, "Error Failed to get the dylib %s  version",
+        PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to get the dylib %s  version",
                         path.c_str());
     }
     return found;
@@ -473,7 +435,7 @@ bool UnmountDmgAtPath(const std::string& mountPoint, void* logger)
         }
     } catch (const std::bad_alloc&) {
     }
-    PELIX_UTILS_LOG(logger, 50, kComponent, "Error Failed to unmount");
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to unmount");
     return false;
 }
 

@@ -1,14 +1,10 @@
 // Well-known directories and path text.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/StringUtils.h"
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <new>
 
 namespace PelixUtils {
@@ -78,7 +74,8 @@ Location locationOf(int type)
 /* An existing directory is fine; any other failure is not. */
 bool makePrivateDirectory(const std::string& path)
 {
-    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && platform::IsDirectory(path));
+    const std::error_code error = platform::MakeDirectory(path, 0700);
+    return !error || (error == std::errc::file_exists && platform::IsDirectory(path));
 }
 
 bool userLogsDirectory(std::string& path)

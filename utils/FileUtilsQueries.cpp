@@ -1,19 +1,11 @@
 // Existence, emptiness, sizes, volumes, listings and reads.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
-#include <algorithm>
 #include <functional>
-#include <memory>
 #include <new>
 
 namespace PelixUtils {
@@ -65,41 +57,19 @@ bool endsWith(const std::string& text, const std::string& suffix)
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool readUpTo(int fd, size_t count, std::vector<char>& data)
-{
-    std::vector<char> bytes(count);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd, bytes.data() + done, count - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;  // the file shrank meanwhile
-        }
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    data.swap(bytes);
-    return true;
-}
-
 }  // namespace
 
 bool PathExists(const std::string& path, void*)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    platform::ItemInfo item;
+    return !platform::GetItemInfo(path, true, item);
 }
 
 bool PathExists(const std::string& path, bool& isDirectory, void*)
 {
-    struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    isDirectory = exists && S_ISDIR(st.st_mode);
+    platform::ItemInfo item;
+    bool exists = !platform::GetItemInfo(path, true, item);
+    isDirectory = exists && item.kind == platform::ItemInfo::Kind::Directory;
     return exists;
 }
 
@@ -118,11 +88,11 @@ bool isDirectoryEmpty(const std::string& path)
 bool GetFileSize(const std::string& path, unsigned long long& size)
 {
     size = 0;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    platform::ItemInfo item;
+    if (platform::GetItemInfo(path, true, item)) {
         return false;
     }
-    size = static_cast<unsigned long long>(st.st_size);
+    size = item.size;
     return true;
 }
 
@@ -197,22 +167,7 @@ bool LoadContentOfFileAtPath(const std::string& path, std::string& content, void
 bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
                              std::vector<char>& data, void*)
 {
-    data.clear();
-    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        return false;
-    }
-    if (st.st_size <= 0) {
-        return true;
-    }
-    unsigned long long size = static_cast<unsigned long long>(st.st_size);
-    try {
-        return readUpTo(fd.get(), static_cast<size_t>(std::min<unsigned long long>(size, maxBytes)),
-                        data);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return platform::ReadFileStart(path, maxBytes, data);
 }
 
 }  // namespace FileUtils

@@ -2,7 +2,7 @@
  * editing, formatting and package versions. Base64, GUIDs, URLs and NFC
  * live in StringUtilsEncoding.cpp; regular expressions and gzip in
  * StringUtilsRegex.cpp and StringUtilsGzip.cpp. */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <cerrno>
 #include <climits>
@@ -11,15 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
 
 namespace StringUtils {
 
 namespace {
 
 constexpr const char* kComponent = "StringUtils";
-constexpr int kLevelBadArguments = 40;
 
 /* atoi/atoll without their undefined behaviour on overflow: strtoll
    accepts the same leading white space, sign and digits and saturates. */
@@ -218,12 +217,12 @@ bool PtrToNativeStr(const void* p, std::string& out, void*)
 bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logger)
 {
     if (dst == nullptr || src == nullptr) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "srcPtr or dstPtr is NULL");
         return false;
     }
     if (dstSize <= 0 || srcLen <= 0) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "destination or source length is zero");
         return false;
     }
@@ -236,7 +235,7 @@ bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logge
     dst[copied] = '\0';
     if (copied < sourceLength) {
         PELIX_UTILS_LOG(
-            logger, kLevelBadArguments, kComponent,
+            logger, kHostLogError, kComponent,
             "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
         return false;
     }

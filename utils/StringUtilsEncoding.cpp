@@ -1,6 +1,6 @@
 /* StringUtilsEncoding.cpp — GUIDs, base64, URL percent-encoding and the
  * UTF-8 checks and NFC composition behind them. */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,16 +9,15 @@
 #include <utf8proc.h>
 #include <uuid/uuid.h>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/internal/Utf8Validation.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/Utf8Validation.h>
 
 namespace StringUtils {
 
 namespace {
 
 constexpr const char* kComponent = "StringUtils";
-constexpr int kLevelBadArguments = 40;
 
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -79,7 +78,7 @@ bool decodeBase64(const char* text, int len, std::string& out)
 bool decodeBase64Checked(const char* text, int len, std::string& out, void* logger)
 {
     if (text == nullptr || len <= 0) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "Invalid arguments to utilDecodeBase64Data.");
         return false;
     }
@@ -91,7 +90,7 @@ bool decodeBase64Checked(const char* text, int len, std::string& out, void* logg
         decoded = false;
     }
     if (!decoded) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "Failed to decode from base 64.");
     }
     return decoded;
@@ -157,7 +156,7 @@ bool GUIDToBase64(std::string& guid, void* logger)
         std::string encoded;
         // The argument check's own line goes to the globals only.
         if (!EncodeDataInBase64(bytes.data(), static_cast<int>(bytes.size()), encoded, nullptr)) {
-            PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+            PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                         "Failed to convert GUID to Base64");
             return false;
         }
@@ -182,7 +181,7 @@ bool GUIDToBase64(std::string& guid, void* logger)
 bool EncodeDataInBase64(const char* data, int len, std::string& out, void* logger)
 {
     if (data == nullptr || len <= 0) {
-        PELIX_UTILS_LOG(logger, kLevelBadArguments, kComponent,
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
                                     "Invalid arguments to utilEncodeDataInBase64.");
         return false;
     }

@@ -1,5 +1,5 @@
 /* StringUtilsGzip.cpp — inflation of gzip data held in a string. */
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <algorithm>
 #include <limits>

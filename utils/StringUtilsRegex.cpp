@@ -9,7 +9,7 @@
 // header; only the matcher instantiated here for that iterator uses it.
 #define BOOST_REGEX_MAX_STATE_COUNT 20000000
 
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #include <boost/iterator/iterator_adaptor.hpp>
 #include <boost/regex.hpp>
@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "utils/internal/RegexPattern.h"
+#include <VerdlesPanel/utils/internal/RegexPattern.h>
 
 namespace StringUtils {
 

@@ -1,9 +1,10 @@
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 #include <cstdarg>
 #include <string>
 
-#include "utils/internal/FormatText.h"
+#include <VerdlesPanel/utils/FormatText.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
 
 HostLogMessageFn pelixUtilsLogMessageFnPtr = nullptr;
 void* pelixUtilsLogger = nullptr;
@@ -26,28 +27,15 @@ void UtilsLogMessage(void* logger, int level, const char* component, const char*
     if (format == nullptr) {
         return;
     }
-    auto* caller = static_cast<UtilsLogger*>(logger);
-    // Read the globals afresh for every line: SetLogger may run at any time.
-    HostLogMessageFn logFunction = pelixUtilsLogMessageFnPtr;
-    auto* global = static_cast<UtilsLogger*>(pelixUtilsLogger);
-    if (caller == nullptr && logFunction == nullptr && global == nullptr) {
+    if (logger == nullptr && pelixUtilsLogMessageFnPtr == nullptr && pelixUtilsLogger == nullptr) {
         return;
-    }
-    if (component == nullptr) {
-        component = "";
     }
     try {
         va_list args;
         va_start(args, format);
-        const std::string line = internal::FormatText(format, args);
+        const std::string line = FormatText(format, args);
         va_end(args);
-        if (caller != nullptr) {
-            caller->logMessage(level, "", component, "%s", line.c_str());
-        } else if (logFunction != nullptr) {
-            logFunction(level, kUtilsModuleName, component, "", "", "%s", line.c_str());
-        } else {
-            global->logMessage(level, "", component, "%s", line.c_str());
-        }
+        internal::forwardLog(logger, level, component != nullptr ? component : "", "%s", line.c_str());
     } catch (...) {
         // A log line is never worth an exception in the caller.
     }

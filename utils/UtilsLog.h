@@ -7,22 +7,14 @@
  * log callback as the log function when it is initialised.
  *
  *   PelixUtils::SetLogger(reinterpret_cast<void*>(hostLog), nullptr);
- *   PelixUtils::UtilsLogMessage(nullptr, 40, "FileUtils", "Failed: %s", why);
+ *   PelixUtils::UtilsLogMessage(nullptr, kHostLogError, "FileUtils", "Failed: %s", why);
  */
 #ifndef VERDLES_UTILS_UTILSLOG_H
 #define VERDLES_UTILS_UTILSLOG_H
 
-#include "utils/VerdlesExport.h"
-
-#ifndef VERDLES_HOST_LOG_MESSAGE_FN_DEFINED
-#define VERDLES_HOST_LOG_MESSAGE_FN_DEFINED
-/* The host's log sink: (level, module, component, context1, context2,
-   printf-style format, arguments...). The library passes both context
-   texts empty. */
-typedef void (*HostLogMessageFn)(int level, const char* module, const char* component,
-                                 const char* context1, const char* context2,
-                                 const char* format, ...);
-#endif
+// The host's log callback type, HostLogMessageFn, and the levels.
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 /* The log function used when a utility is given no logger object; null
    until SetLogger stores one. */

@@ -1,4 +1,4 @@
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,11 +17,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
-#include "utils/internal/XPathCache.h"
-#include "utils/internal/XmlErrorCapture.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/XPathCache.h>
+#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
 #define XML_LOG(level, ...) PELIX_UTILS_LOG(logger, level, "XMLParser", __VA_ARGS__)
@@ -475,7 +475,7 @@ bool XMLParser::isInvalidAccess()
     if (impl->document != nullptr) {
         return false;
     }
-    XML_LOG(20, "XML Not initialized");
+    XML_LOG(kHostLogDetail, "XML Not initialized");
     return true;
 }
 
@@ -484,28 +484,28 @@ bool XMLParser::isInvalidAccess()
 bool XMLParser::initWithXMLPath(const std::string& path)
 {
     if (impl->document != nullptr) {
-        XML_LOG(40, "Error Description : XML is already initialized, trying to initilize again.");
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, trying to initilize again.");
         return false;
     }
     try {
         std::string bytes;
         std::string readError;
         if (!readWholeFile(path, bytes, readError)) {
-            XML_LOG(40, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
-            XML_LOG(40, "Error Description %s", readError.c_str());
+            XML_LOG(kHostLogError, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
+            XML_LOG(kHostLogError, "Error Description %s", readError.c_str());
             return false;
         }
         ParseResult parsed = parseDocument(bytes.data(), bytes.size(), true);
         if (parsed.doc == nullptr) {
-            XML_LOG(40, "Error in initWithXMLPath %s", path.c_str());
-            XML_LOG(40, "Error Description %s", parsed.error.c_str());
+            XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
+            XML_LOG(kHostLogError, "Error Description %s", parsed.error.c_str());
             return false;
         }
         impl->document = parsed.doc;
         return true;
     } catch (const std::exception& e) {
-        XML_LOG(40, "Error in initWithXMLPath %s", path.c_str());
-        XML_LOG(40, "Error Description %s", e.what());
+        XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
+        XML_LOG(kHostLogError, "Error Description %s", e.what());
         return false;
     }
 }
@@ -513,19 +513,19 @@ bool XMLParser::initWithXMLPath(const std::string& path)
 bool XMLParser::initWithXMLString(const std::string& xml)
 {
     if (impl->document != nullptr) {
-        XML_LOG(40, "Error Description : XML is already initialized, tring to initilize again.");
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, tring to initilize again.");
         return false;
     }
     try {
         ParseResult parsed = parseDocument(xml.data(), xml.size(), false);
         if (parsed.doc == nullptr) {
-            XML_LOG(20, "Error in initWithXMLString, error description - %s", parsed.error.c_str());
+            XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s", parsed.error.c_str());
             return false;
         }
         impl->document = parsed.doc;
         return true;
     } catch (const std::exception& e) {
-        XML_LOG(20, "Exception in initWithXMLString, error description - %s", e.what());
+        XML_LOG(kHostLogDetail, "Exception in initWithXMLString, error description - %s", e.what());
         return false;
     }
 }
@@ -546,13 +546,13 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
 bool XMLParser::getXMLString(std::string& out)
 {
     if (impl->document == nullptr) {
-        XML_LOG(20, "Error in getXMLString");
+        XML_LOG(kHostLogDetail, "Error in getXMLString");
         return false;
     }
     try {
         std::string text;
         if (!dumpDocument(impl->document, text)) {
-            XML_LOG(20, "Error in getXMLString");
+            XML_LOG(kHostLogDetail, "Error in getXMLString");
             return false;
         }
         out.swap(text);
@@ -567,13 +567,13 @@ bool XMLParser::getXMLString(std::string& out)
 bool XMLParser::nodeExistsXQuery(const std::string& query)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in nodeExistsXQuery for query - %s", query.c_str());
+        XML_LOG(kHostLogDetail, "Error in nodeExistsXQuery for query - %s", query.c_str());
         return false;
     }
     std::vector<xmlNodePtr> nodes;
     std::string error;
     if (!impl->evaluate(query, nodes, error) || nodes.empty()) {
-        XML_LOG(20, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
+        XML_LOG(kHostLogDetail, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
         return false;
     }
     return true;
@@ -582,19 +582,19 @@ bool XMLParser::nodeExistsXQuery(const std::string& query)
 bool XMLParser::stringValueForXQuery(const std::string& query, std::string& value)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in stringValueForXQuery for query - %s", query.c_str());
+        XML_LOG(kHostLogDetail, "Error in stringValueForXQuery for query - %s", query.c_str());
         return false;
     }
     try {
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->evaluate(query, nodes, error) || nodes.empty()) {
-            XML_LOG(20, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
+            XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
         xmlChar* text = xmlXPathCastNodeToString(nodes.front());
         if (text == nullptr) {
-            XML_LOG(20, "Error is accessing property value in stringValueForXQuery for query - %s",
+            XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
                     query.c_str());
             return false;
         }
@@ -609,14 +609,14 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
                                          int* count)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in stringValueListForXQuery - %s", query.c_str());
+        XML_LOG(kHostLogDetail, "Error in stringValueListForXQuery - %s", query.c_str());
         return false;
     }
     try {
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->evaluate(query, nodes, error)) {
-            XML_LOG(40, "Error in stringValueListForXQuery for query - %s - err( %s )", query.c_str(),
+            XML_LOG(kHostLogError, "Error in stringValueListForXQuery for query - %s - err( %s )", query.c_str(),
                     error.c_str());
             return false;
         }
@@ -624,7 +624,7 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             xmlChar* text = xmlXPathCastNodeToString(nodes[i]);
             if (text == nullptr) {
-                XML_LOG(40, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), static_cast<int>(i));
+                XML_LOG(kHostLogError, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), static_cast<int>(i));
                 continue;
             }
             values.push_back(takeXmlString(text));
@@ -642,14 +642,14 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
 void* XMLParser::getNodeForXQuery(const std::string& query)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeForXQuery for query - %s", query.c_str());
+        XML_LOG(kHostLogDetail, "Error in getNodeForXQuery for query - %s", query.c_str());
         return nullptr;
     }
     try {
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->evaluate(query, nodes, error) || nodes.empty()) {
-            XML_LOG(20, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
+            XML_LOG(kHostLogDetail, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
             return nullptr;
         }
         return nodes.front();
@@ -664,14 +664,14 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
         *count = 0;
     }
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeListForXQuery for query - %s", query.c_str());
+        XML_LOG(kHostLogDetail, "Error in getNodeListForXQuery for query - %s", query.c_str());
         return nullptr;
     }
     try {
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->evaluate(query, nodes, error)) {
-            XML_LOG(20, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
+            XML_LOG(kHostLogDetail, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
                     error.c_str());
             return nullptr;
         }
@@ -692,16 +692,16 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
 bool XMLParser::setValueForXQuery(const std::string& query, const std::string& value)
 {
     if (impl->document == nullptr) {
-        XML_LOG(40, "setValueForXQuery...XMLParser not initialized");
+        XML_LOG(kHostLogError, "setValueForXQuery...XMLParser not initialized");
         return false;
     }
     if (query.empty()) {
-        XML_LOG(40, "setValueForXQuery...invalid arguments");
+        XML_LOG(kHostLogError, "setValueForXQuery...invalid arguments");
         return false;
     }
     auto* node = static_cast<xmlNodePtr>(getNodeForXQuery(query));
     if (node == nullptr) {
-        XML_LOG(40, "setValueForXQuery...no node for XQuery");
+        XML_LOG(kHostLogError, "setValueForXQuery...no node for XQuery");
         return false;
     }
     try {
@@ -716,16 +716,16 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
 void* XMLParser::getNodeAtIndexFromNodeList(void* list, int index)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeAtIndexFromNodeList");
+        XML_LOG(kHostLogDetail, "Error in getNodeAtIndexFromNodeList");
         return nullptr;
     }
     if (list == nullptr) {
-        XML_LOG(20, "Error in getNodeAtIndexFromNodeList, QVNodeList is NULL");
+        XML_LOG(kHostLogDetail, "Error in getNodeAtIndexFromNodeList, QVNodeList is NULL");
         return nullptr;
     }
     const auto& nodes = static_cast<Impl::NodeList*>(list)->nodes;
     if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) {
-        XML_LOG(20, "Error in getNodeAtIndexFromNodeList, invalid index - %d ", index);
+        XML_LOG(kHostLogDetail, "Error in getNodeAtIndexFromNodeList, invalid index - %d ", index);
         return nullptr;
     }
     return nodes[static_cast<std::size_t>(index)];
@@ -734,16 +734,16 @@ void* XMLParser::getNodeAtIndexFromNodeList(void* list, int index)
 bool XMLParser::getNodeValueAtIndexFromNodeList(void* list, int index, std::string& value)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeValueAtIndexFromNodeList");
+        XML_LOG(kHostLogDetail, "Error in getNodeValueAtIndexFromNodeList");
         return false;
     }
     if (list == nullptr) {
-        XML_LOG(20, "Error in getNodeValueAtIndexFromNodeList, QVNodeList is NULL");
+        XML_LOG(kHostLogDetail, "Error in getNodeValueAtIndexFromNodeList, QVNodeList is NULL");
         return false;
     }
     const auto& nodes = static_cast<Impl::NodeList*>(list)->nodes;
     if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) {
-        XML_LOG(20, "Error in getNodeValueAtIndexFromNodeList, invalid index - %d ", index);
+        XML_LOG(kHostLogDetail, "Error in getNodeValueAtIndexFromNodeList, invalid index - %d ", index);
         return false;
     }
     try {
@@ -788,12 +788,12 @@ void* XMLParser::getChildrenNodeList(void* node, int* count)
 bool XMLParser::getRootNode(void*& root)
 {
     if (impl->document == nullptr) {
-        XML_LOG(20, "Error in getRootNode");
+        XML_LOG(kHostLogDetail, "Error in getRootNode");
         return false;
     }
     xmlNodePtr element = xmlDocGetRootElement(impl->document);
     if (element == nullptr) {
-        XML_LOG(20, "Error in getRootNode, document has no root element");
+        XML_LOG(kHostLogDetail, "Error in getRootNode, document has no root element");
         return false;
     }
     root = element;
@@ -803,11 +803,11 @@ bool XMLParser::getRootNode(void*& root)
 bool XMLParser::getNodeTag(void* node, std::string& tag)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeTag");
+        XML_LOG(kHostLogDetail, "Error in getNodeTag");
         return false;
     }
     if (node == nullptr) {
-        XML_LOG(20, "Error in getNodeTag, node is null");
+        XML_LOG(kHostLogDetail, "Error in getNodeTag, node is null");
         return false;
     }
     try {
@@ -821,16 +821,16 @@ bool XMLParser::getNodeTag(void* node, std::string& tag)
 bool XMLParser::getNodeXMLString(void* node, std::string& xml)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeXMLString");
+        XML_LOG(kHostLogDetail, "Error in getNodeXMLString");
         return false;
     }
     if (node == nullptr) {
-        XML_LOG(20, "Error in getNodeXMLString, node is null");
+        XML_LOG(kHostLogDetail, "Error in getNodeXMLString, node is null");
         return false;
     }
     auto* current = static_cast<xmlNodePtr>(node);
     if (current->children == nullptr) {
-        XML_LOG(20, "Error in getNodeXMLString, current node is null");
+        XML_LOG(kHostLogDetail, "Error in getNodeXMLString, current node is null");
         return false;
     }
     for (xmlNodePtr child = current->children; child != nullptr; child = child->next) {
@@ -848,11 +848,11 @@ bool XMLParser::getNodeXMLString(void* node, std::string& xml)
 bool XMLParser::getXMLStringOfNode(void* node, std::string& xml)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getXMLStringOfNode");
+        XML_LOG(kHostLogDetail, "Error in getXMLStringOfNode");
         return false;
     }
     if (node == nullptr) {
-        XML_LOG(20, "Error in getXMLStringOfNode, node is null");
+        XML_LOG(kHostLogDetail, "Error in getXMLStringOfNode, node is null");
         return false;
     }
     try {
@@ -865,16 +865,16 @@ bool XMLParser::getXMLStringOfNode(void* node, std::string& xml)
 bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
 {
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getNodeFirstChildString");
+        XML_LOG(kHostLogDetail, "Error in getNodeFirstChildString");
         return false;
     }
     if (node == nullptr) {
-        XML_LOG(20, "Error in getNodeFirstChildString, node is null!");
+        XML_LOG(kHostLogDetail, "Error in getNodeFirstChildString, node is null!");
         return false;
     }
     xmlNodePtr first = static_cast<xmlNodePtr>(node)->children;
     if (first == nullptr) {
-        XML_LOG(20, "Error in getNodeFirstChildString, curNode is null!");
+        XML_LOG(kHostLogDetail, "Error in getNodeFirstChildString, curNode is null!");
         return false;
     }
     try {
@@ -888,11 +888,11 @@ std::map<std::string, std::string> XMLParser::getMapFromNode(void* node)
 {
     std::map<std::string, std::string> entries;
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getMapFromNode");
+        XML_LOG(kHostLogDetail, "Error in getMapFromNode");
         return entries;
     }
     if (node == nullptr) {
-        XML_LOG(20, "getMapFromNode ... node is null");
+        XML_LOG(kHostLogDetail, "getMapFromNode ... node is null");
         return entries;
     }
     try {
@@ -913,11 +913,11 @@ std::map<std::string, std::string> XMLParser::getMapOfNode(void* node)
 {
     std::map<std::string, std::string> entries;
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getMapOfNode");
+        XML_LOG(kHostLogDetail, "Error in getMapOfNode");
         return entries;
     }
     if (node == nullptr) {
-        XML_LOG(20, "Error in getMapOfNode, node is null");
+        XML_LOG(kHostLogDetail, "Error in getMapOfNode, node is null");
         return entries;
     }
     auto* current = static_cast<xmlNodePtr>(node);
@@ -937,11 +937,11 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 {
     std::map<std::string, std::string> entries;
     if (isInvalidAccess()) {
-        XML_LOG(20, "Error in getAttrsMapOfNode");
+        XML_LOG(kHostLogDetail, "Error in getAttrsMapOfNode");
         return entries;
     }
     if (node == nullptr) {
-        XML_LOG(20, "Error in getAttrsMapOfNode, node is null");
+        XML_LOG(kHostLogDetail, "Error in getAttrsMapOfNode, node is null");
         return entries;
     }
     auto* current = static_cast<xmlNodePtr>(node);
@@ -969,14 +969,14 @@ bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::s
     try {
         xmlNodePtr element = Impl::newElement(impl->holderDocument(), name, value);
         if (element == nullptr) {
-            XML_LOG(20, "Error in createNodeWithNameAndValue, XML Not initialized.");
+            XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
             return false;
         }
         impl->own(element);
         node = element;
         return true;
     } catch (const std::exception&) {
-        XML_LOG(20, "Error in createNodeWithNameAndValue, XML Not initialized.");
+        XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
         return false;
     }
 }
@@ -990,12 +990,12 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent, void*& child)
 {
     if (parent == nullptr) {
-        XML_LOG(20, "Error in addChildToNode, parent node is null!");
+        XML_LOG(kHostLogDetail, "Error in addChildToNode, parent node is null!");
         return false;
     }
     auto* parentNode = static_cast<xmlNodePtr>(parent);
     if (parentNode->type != XML_ELEMENT_NODE) {
-        XML_LOG(20, "Error in addChildToNode, parent node is not an element!");
+        XML_LOG(kHostLogDetail, "Error in addChildToNode, parent node is not an element!");
         return false;
     }
     // Made directly in the parent's document, so nothing needs adopting.
@@ -1006,8 +1006,8 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
         element = nullptr;
     }
     if (element == nullptr) {
-        XML_LOG(20, "Error in createNodeWithNameAndValue, XML Not initialized.");
-        XML_LOG(20, "createNodeWithNameAndValue fails inside addChildToNode!");
+        XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
+        XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
         return false;
     }
     linkAsLastChild(parentNode, element);
@@ -1018,17 +1018,17 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 bool XMLParser::addChildToNode(void* child, void* parent)
 {
     if (child == nullptr || parent == nullptr) {
-        XML_LOG(20, "Error in addChildToNode, newNode or node is null!");
+        XML_LOG(kHostLogDetail, "Error in addChildToNode, newNode or node is null!");
         return false;
     }
     auto* childNode = static_cast<xmlNodePtr>(child);
     auto* parentNode = static_cast<xmlNodePtr>(parent);
     if (parentNode->type != XML_ELEMENT_NODE || !isMovableKind(childNode)) {
-        XML_LOG(20, "Error in addChildToNode, node kind cannot be moved there!");
+        XML_LOG(kHostLogDetail, "Error in addChildToNode, node kind cannot be moved there!");
         return false;
     }
     if (isAncestorOrSelf(childNode, parentNode)) {
-        XML_LOG(20, "Error in addChildToNode, node cannot be moved under itself!");
+        XML_LOG(kHostLogDetail, "Error in addChildToNode, node cannot be moved under itself!");
         return false;
     }
     Impl::releaseTicket(childNode);
@@ -1058,12 +1058,12 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
     if (node == nullptr) {
-        XML_LOG(20, "Error in addAttributeToNode, node is null!");
+        XML_LOG(kHostLogDetail, "Error in addAttributeToNode, node is null!");
         return false;
     }
     auto* element = static_cast<xmlNodePtr>(node);
     if (element->type != XML_ELEMENT_NODE || name.empty() || xmlValidateName(asXml(name), 0) != 0) {
-        XML_LOG(20, "Error in addAttributeToNode, invalid node or attribute name!");
+        XML_LOG(kHostLogDetail, "Error in addAttributeToNode, invalid node or attribute name!");
         return false;
     }
     // A name the element already carries takes the new value: an element
@@ -1074,7 +1074,7 @@ bool XMLParser::addAttributeToNode(void* node, const std::string& name, const st
 bool XMLParser::deleteNode(void* node)
 {
     if (node == nullptr) {
-        XML_LOG(20, "Error in deleteNode, node is null!");
+        XML_LOG(kHostLogDetail, "Error in deleteNode, node is null!");
         return true;
     }
     auto* current = static_cast<xmlNodePtr>(node);

@@ -51,7 +51,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 namespace PelixUtils {
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace AnalyticsXml {
 

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "container_client/ActionReceiverClientInfo.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace RecordXml {
 

@@ -1,4 +1,4 @@
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "utils/internal/FormatText.h"
+#include <VerdlesPanel/utils/FormatText.h>
 
 namespace {
 
@@ -206,9 +206,9 @@ void SimulatedHost::LogThunk(int level, const char* module, const char* componen
             if (isTaggedFormat(format)) {
                 const char* realFormat = va_arg(args, const char*);
                 line.text = line.format + ": " +
-                            (realFormat != nullptr ? PelixUtils::internal::FormatText(realFormat, args) : std::string());
+                            (realFormat != nullptr ? PelixUtils::FormatText(realFormat, args) : std::string());
             } else {
-                line.text = PelixUtils::internal::FormatText(format, args);
+                line.text = PelixUtils::FormatText(format, args);
             }
             va_end(args);
         }

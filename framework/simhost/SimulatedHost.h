@@ -47,8 +47,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/MessageObject.h"
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 class SimulatedHost {
 public:

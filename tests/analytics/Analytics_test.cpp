@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "analytics/ClientAppDescriptor.h"
-#include "analytics/VTQEvent.h"
-#include "tests/container_client/RecordTestSupport.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/analytics/ClientAppDescriptor.h>
+#include <VerdlesPanel/analytics/VTQEvent.h>
+#include "../container_client/RecordTestSupport.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 using RecordTest::compact;
 

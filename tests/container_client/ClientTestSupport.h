@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "container_client/ContainerClient.h"
-#include "framework/ExternalGatewayBase.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/container_client/ContainerClient.h>
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace ClientTest {
 

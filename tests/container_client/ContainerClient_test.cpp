@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
-#include "tests/container_client/RecordTestSupport.h"
+#include "RecordTestSupport.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "container_client/ActionReceiverClientInfo.h"
-#include "container_client/AlertData.h"
-#include "container_client/AlertWithListData.h"
-#include "container_client/ContainerClient.h"
-#include "container_client/DockData.h"
-#include "container_client/HeaderBarData.h"
-#include "container_client/PinData.h"
-#include "container_client/StatusBarData.h"
-#include "framework/simhost/SimulatedHost.h"
-#include "prefs/NotificationIconData.h"
-#include "prefs/TrayNotificationData.h"
-#include "tests/container_client/ClientTestSupport.h"
+#include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
+#include <VerdlesPanel/container_client/AlertData.h>
+#include <VerdlesPanel/container_client/AlertWithListData.h>
+#include <VerdlesPanel/container_client/ContainerClient.h>
+#include <VerdlesPanel/container_client/DockData.h>
+#include <VerdlesPanel/container_client/HeaderBarData.h>
+#include <VerdlesPanel/container_client/PinData.h>
+#include <VerdlesPanel/container_client/StatusBarData.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
+#include "ClientTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace RecordTest {
 

@@ -8,13 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "container_client/AlertData.h"
-#include "container_client/AlertWithListData.h"
-#include "container_client/DockData.h"
-#include "container_client/HeaderBarData.h"
-#include "container_client/PinData.h"
-#include "container_client/StatusBarData.h"
-#include "tests/container_client/RecordTestSupport.h"
+#include <VerdlesPanel/container_client/AlertData.h>
+#include <VerdlesPanel/container_client/AlertWithListData.h>
+#include <VerdlesPanel/container_client/DockData.h>
+#include <VerdlesPanel/container_client/HeaderBarData.h>
+#include <VerdlesPanel/container_client/PinData.h>
+#include <VerdlesPanel/container_client/StatusBarData.h>
+#include "RecordTestSupport.h"
 
 using RecordTest::compact;
 using RecordTest::receiverBlock;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/MessageObject.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 

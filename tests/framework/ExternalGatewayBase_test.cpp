@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "framework/ExternalGatewayBase.h"
-#include "framework/MessageObject.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TestApplet.h"
-#include "framework/ProcessMessageManager.h"
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
 
 namespace {
 

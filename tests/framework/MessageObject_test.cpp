@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/MessageObject.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "TestApplet.h"
-#include "framework/PluginInterface.h"
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 namespace {
 

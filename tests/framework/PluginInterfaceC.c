@@ -1,5 +1,5 @@
 /* The boundary header as a host written in C sees it. */
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 #include <stddef.h>
 

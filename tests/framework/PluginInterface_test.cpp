@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 extern "C" {
 size_t verdles_c_message_offsets(size_t* offsets, size_t capacity);

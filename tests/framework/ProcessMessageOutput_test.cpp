@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/ProcessMessageOutput.h"
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
 
 namespace {
 

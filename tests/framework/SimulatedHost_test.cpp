@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/MessageObject.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace {
 

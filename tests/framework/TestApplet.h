@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/ProcessMessageManager.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/ProcessMessageManager.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 class TestApplet : public ProcessMessageManager {
 public:

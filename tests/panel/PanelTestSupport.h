@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/simhost/SimulatedHost.h"
-#include "panel/VerdlesBLMessageProcessor.h"
-#include "tests/container_client/RecordTestSupport.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
+#include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
+#include "../container_client/RecordTestSupport.h"
 
 namespace PanelTestSupport {
 

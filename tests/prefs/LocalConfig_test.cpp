@@ -1,6 +1,6 @@
 // Loading the local configuration file the preferences service names, and
 // the lookups made from it.
-#include "prefs/PrefsManagerWrapper.h"
+#include <VerdlesPanel/prefs/PrefsManagerWrapper.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The notification filter through the simulated host's preferences applet.
-#include "prefs/NotificationsFilter.h"
+#include <VerdlesPanel/prefs/NotificationsFilter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The preferences client through the simulated host: payloads, envelope,
 // reply rules.
-#include "prefs/PrefsManagerWrapper.h"
+#include <VerdlesPanel/prefs/PrefsManagerWrapper.h>
 
 #include <gtest/gtest.h>
 

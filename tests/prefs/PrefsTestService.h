@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/ExternalGatewayBase.h"
-#include "framework/simhost/SimulatedHost.h"
-#include "prefs/PrefsManagerClientInfo.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
+#include <VerdlesPanel/prefs/PrefsManagerClientInfo.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 using Reply = SimulatedHost::Reply;
 using Children = std::vector<std::pair<std::string, std::string>>;

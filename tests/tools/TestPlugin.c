@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "framework/PluginInterface.h"
+#include <VerdlesPanel/framework/PluginInterface.h>
 
 static HostSendMessageFn hostSend;
 static HostLogMessageFn hostLog;
@@ -105,7 +105,7 @@ static bool handles(const char* command)
     return false;
 }
 
-VERDLES_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
+VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     if (commandLineArguments == NULL || init == NULL) {
         return 0;
@@ -119,7 +119,7 @@ VERDLES_EXPORT int32_t initialize(const char* commandLineArguments, Initializati
     return 1;
 }
 
-VERDLES_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
+VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
 {
 #if defined(VERDLES_TEST_FAULT_CRASH)
     volatile int* nowhere = NULL;
@@ -155,7 +155,7 @@ VERDLES_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOu
 }
 
 #if !defined(VERDLES_TEST_FAULT_NO_FINALIZE)
-VERDLES_EXPORT int32_t finalize(const char* finalizeInfo)
+VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 {
     if (finalizeInfo == NULL) {
         return 0;

@@ -1,13 +1,13 @@
 // Disk images through a stand-in disk-image tool, bundle executables, and
 // versions read from hand-built 32-bit library images.
 
-#include "utils/FileUtils.h"
+#include <VerdlesPanel/utils/FileUtils.h>
 
-#include "tests/utils/FileUtilsTestSupport.h"
-#include "tests/utils/PropertyListSamples.h"
-#include "tests/utils/SmallStack.h"
-#include "utils/StringUtils.h"
-#include "utils/platform/PlatformServices.h"
+#include "FileUtilsTestSupport.h"
+#include "PropertyListSamples.h"
+#include "SmallStack.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>

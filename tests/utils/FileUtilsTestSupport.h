@@ -4,8 +4,8 @@
 #ifndef VERDLES_TESTS_UTILS_FILEUTILSTESTSUPPORT_H
 #define VERDLES_TESTS_UTILS_FILEUTILSTESTSUPPORT_H
 
-#include "utils/UtilsLog.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

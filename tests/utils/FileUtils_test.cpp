@@ -1,7 +1,7 @@
 // File utilities on real temporary directories.
 
-#include "utils/FileUtils.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include "FileUtilsTestSupport.h"
 

@@ -1,8 +1,9 @@
 // The Linux platform layer: the tool runner, path standardisation, the
-// bundle rule, and volumes read from a stand-in mount table.
+// bundle rule, file-system items and mappings, and volumes read from a
+// stand-in mount table.
 
-#include "utils/FileUtils.h"
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/FileUtils.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include "FileUtilsTestSupport.h"
 
@@ -92,6 +93,55 @@ TEST(BundleOfExecutable, OnlyAppContentsMacOSCountsAsABundle)
     for (const auto& [executable, bundle] : cases) {
         EXPECT_EQ(platform::BundleOfExecutable(executable), bundle) << executable;
     }
+}
+
+class FileSystemTest : public testsupport::TemporaryDirectoryTest {};
+
+TEST_F(FileSystemTest, ItemInfoFollowsALinkOnlyWhenAskedAndNamesTheError)
+{
+    using Kind = platform::ItemInfo::Kind;
+    writeFile(at("file"), "12345");
+    std::filesystem::create_directory(at("dir"));
+    std::filesystem::create_symlink(at("file"), at("link"));
+    std::filesystem::create_symlink(at("missing"), at("dangling"));
+    struct Case {
+        const char* name;
+        bool followLinks;
+        std::error_code error;
+        Kind kind;
+    };
+    const std::error_code none;
+    const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+    const std::vector<Case> cases = {
+        {"file", true, none, Kind::RegularFile},  {"dir", false, none, Kind::Directory},
+        {"link", true, none, Kind::RegularFile},  {"link", false, none, Kind::SymbolicLink},
+        {"dangling", true, missing, Kind::Other}, {"dangling", false, none, Kind::SymbolicLink},
+        {"missing", false, missing, Kind::Other},
+    };
+    for (const Case& c : cases) {
+        platform::ItemInfo info;
+        EXPECT_EQ(platform::GetItemInfo(at(c.name), c.followLinks, info), c.error) << c.name;
+        EXPECT_EQ(info.kind, c.kind) << c.name << " " << c.followLinks;
+    }
+    platform::ItemInfo file;
+    ASSERT_FALSE(platform::GetItemInfo(at("file"), true, file));
+    EXPECT_EQ(file.size, 5u);
+    EXPECT_EQ(file.ownerID, ::geteuid());
+}
+
+TEST_F(FileSystemTest, MappedFileNamesTheStepThatFailed)
+{
+    using Failure = platform::MappedFile::Failure;
+    writeFile(at("bytes"), "abc");
+    writeFile(at("empty"), "");
+    const platform::MappedFile mapped(at("bytes"));
+    ASSERT_EQ(mapped.failure(), Failure::None);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), mapped.size()), "abc");
+    EXPECT_EQ(platform::MappedFile(at("missing")).failure(), Failure::Open);
+    const platform::MappedFile empty(at("empty"));
+    EXPECT_EQ(empty.failure(), Failure::Map);
+    EXPECT_EQ(empty.data(), nullptr);
+    EXPECT_EQ(empty.size(), 0u);
 }
 
 TEST(HostBundle, ThisProgramIsNoBundleSoValue16IsItsPathAnd17ItsDirectory)

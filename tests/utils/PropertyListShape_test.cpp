@@ -2,11 +2,11 @@
 // small stack in about the cost of a plain list of the same size, what it
 // refuses would not.
 
-#include "utils/internal/PropertyListShape.h"
+#include <VerdlesPanel/utils/internal/PropertyListShape.h>
 
-#include "tests/utils/CostRatio.h"
-#include "tests/utils/PropertyListSamples.h"
-#include "tests/utils/SmallStack.h"
+#include "CostRatio.h"
+#include "PropertyListSamples.h"
+#include "SmallStack.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>

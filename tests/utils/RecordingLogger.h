@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 namespace testsupport {
 

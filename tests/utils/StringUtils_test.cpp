@@ -1,6 +1,6 @@
-#include "utils/StringUtils.h"
-#include "utils/UtilsLog.h"
-#include "utils/internal/RegexPattern.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/RegexPattern.h>
 
 #include "RecordingLogger.h"
 #include "SmallStack.h"

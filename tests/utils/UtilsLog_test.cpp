@@ -1,5 +1,5 @@
-#include "utils/UtilsLog.h"
-#include "utils/internal/LogForwarding.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
 
 #include <gtest/gtest.h>
 

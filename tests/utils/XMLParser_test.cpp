@@ -1,4 +1,4 @@
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 #include "FileUtilsTestSupport.h"
 

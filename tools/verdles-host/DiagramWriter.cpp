@@ -3,7 +3,7 @@
 #include <fstream>
 #include <map>
 
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 

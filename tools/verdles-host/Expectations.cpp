@@ -1,6 +1,6 @@
 #include "Expectations.h"
 
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 

@@ -2,8 +2,8 @@
 
 #include <boost/regex.hpp>
 
-#include "utils/StringUtils.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/StringUtils.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace VerdlesHost {
 

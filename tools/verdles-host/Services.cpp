@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 

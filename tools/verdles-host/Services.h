@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Scenario.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace VerdlesHost {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PayloadFormatter.h"
-#include "framework/simhost/SimulatedHost.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace VerdlesHost {
 

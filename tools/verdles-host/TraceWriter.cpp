@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace VerdlesHost {
 

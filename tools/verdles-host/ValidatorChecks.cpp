@@ -15,7 +15,7 @@
 #include "Scenario.h"
 #include "Services.h"
 #include "SessionRunner.h"
-#include "utils/StringUtils.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 #if defined(VERDLES_SANITIZE)
 // The sanitizer runtime's allocator query (gcc ships no header for it).

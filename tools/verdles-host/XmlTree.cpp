@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "utils/UtilsLog.h"
-#include "utils/XMLParser.h"
+#include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 

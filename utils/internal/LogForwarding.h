@@ -1,6 +1,6 @@
 // PELIX_UTILS_LOG — how the utilities write their lines.
 //
-//   PELIX_UTILS_LOG(logger, 40, "FileUtils", "Failed to remove file. Error: %s", why);
+//   PELIX_UTILS_LOG(logger, kHostLogError, "FileUtils", "Failed to remove file. Error: %s", why);
 //
 // The destination (the caller's logger object, else the log function, else
 // the global logger object, else nowhere) receives the format and the
@@ -11,22 +11,21 @@
 #ifndef VERDLES_UTILS_INTERNAL_LOGFORWARDING_H
 #define VERDLES_UTILS_INTERNAL_LOGFORWARDING_H
 
-#include "utils/UtilsLog.h"
+#include <VerdlesPanel/utils/HostLog.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
 
 namespace PelixUtils::internal {
-
-// Only ever named in an unevaluated operand, for the format check.
-void checkLogFormat(const char* format, ...) VERDLES_PRINTF(1, 2);
 
 template <typename... Args>
 void forwardLog(void* logger, int level, const char* component, const char* format, Args... args) noexcept
 {
     try {
+        // The globals are read afresh for every line: SetLogger may run at any time.
         HostLogMessageFn logFunction = pelixUtilsLogMessageFnPtr;
         if (logger != nullptr) {
             static_cast<UtilsLogger*>(logger)->logMessage(level, "", component, format, args...);
         } else if (logFunction != nullptr) {
-            logFunction(level, kUtilsModuleName, component, "", "", format, args...);
+            LogToHost(logFunction, level, kUtilsModuleName, component, format, args...);
         } else if (pelixUtilsLogger != nullptr) {
             static_cast<UtilsLogger*>(pelixUtilsLogger)->logMessage(level, "", component, format, args...);
         }
@@ -37,8 +36,8 @@ void forwardLog(void* logger, int level, const char* component, const char* form
 
 }  // namespace PelixUtils::internal
 
-#define PELIX_UTILS_LOG(logger, level, component, ...)                                  \
-    ((void)sizeof((::PelixUtils::internal::checkLogFormat(__VA_ARGS__), 0)),              \
+#define PELIX_UTILS_LOG(logger, level, component, ...) \
+    (VERDLES_CHECK_LOG_FORMAT(__VA_ARGS__),              \
      ::PelixUtils::internal::forwardLog((logger), (level), (component), __VA_ARGS__))
 
 #endif

@@ -2,7 +2,7 @@
 // own reading of the markup tag by tag, the binary scan walks the object
 // references without recursion. Both refuse what they cannot follow, so
 // that whatever they let through is read by libplist the way they read it.
-#include "utils/internal/PropertyListShape.h"
+#include <VerdlesPanel/utils/internal/PropertyListShape.h>
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Comment groups out of a Perl-syntax pattern, reading it the way
 // boost.regex reads it where that decides what is a comment: escapes,
 // quotes, character classes and the names of groups and references.
-#include "utils/internal/RegexPattern.h"
+#include <VerdlesPanel/utils/internal/RegexPattern.h>
 
 #include <algorithm>
 #include <string>

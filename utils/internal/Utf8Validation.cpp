@@ -1,4 +1,4 @@
-#include "utils/internal/Utf8Validation.h"
+#include <VerdlesPanel/utils/internal/Utf8Validation.h>
 
 #include <utf8proc.h>
 

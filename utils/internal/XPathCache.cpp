@@ -1,4 +1,4 @@
-#include "utils/internal/XPathCache.h"
+#include <VerdlesPanel/utils/internal/XPathCache.h>
 
 namespace PelixUtils::internal {
 

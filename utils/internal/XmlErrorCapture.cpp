@@ -1,4 +1,4 @@
-#include "utils/internal/XmlErrorCapture.h"
+#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
 #include <libxml/globals.h>
 

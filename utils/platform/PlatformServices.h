@@ -1,10 +1,12 @@
 /* PlatformServices.h — the operating-system services under the file
  * utilities, in one place so that another system's layer can stand beside
- * this one. The Linux implementation lives in utils/platform/linux/.
+ * this one. The Linux implementation lives in utils/platform/linux/; the
+ * file utilities include no system header of their own and reach the
+ * operating system only through this header.
  *
  * Not installed and not exported: only the utilities of this library call
- * it. The functions with a bool result never throw; those returning a
- * std::string may throw std::bad_alloc and nothing else.
+ * it. The functions with a bool or error-code result never throw; those
+ * returning a std::string may throw std::bad_alloc and nothing else.
  *
  *   std::string out;
  *   int status = PelixUtils::Platform::RunTool(
@@ -85,7 +87,9 @@
 #ifndef VERDLES_UTILS_PLATFORM_PLATFORMSERVICES_H
 #define VERDLES_UTILS_PLATFORM_PLATFORMSERVICES_H
 
+#include <cstddef>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace PelixUtils {
@@ -140,6 +144,19 @@ std::string HomeDirectory();
    The empty path stays empty. */
 std::string StandardizePath(const std::string& path);
 
+/* The directory part and the last component of a path, trailing slashes
+   ignored: "/a/b/" gives "/a" and "b", "b" gives "." and "b", "/" gives "/"
+   and "". */
+std::string ParentPart(const std::string& path);
+std::string LastComponent(const std::string& path);
+
+/* The process's working directory; empty when it cannot be determined. */
+std::string CurrentDirectory();
+
+/* The path with symbolic links, "." and ".." resolved (realpath); empty
+   when it cannot be resolved. */
+std::string ResolvedPath(const std::string& path);
+
 /* ---- Known folders ---- */
 
 enum class KnownFolder {
@@ -187,7 +204,96 @@ std::string VolumeName(const MountEntry& mount);
 /* Whether the mount is a network file system (see the header comment). */
 bool IsNetworkMount(const MountEntry& mount);
 
+/* ---- File-system items ---- */
+
+/* What the file system tells about one item. */
+struct ItemInfo {
+    enum class Kind { Directory, RegularFile, SymbolicLink, Other };
+    Kind kind = Kind::Other;
+    unsigned long long size = 0;  // in bytes
+    unsigned int ownerID = 0;     // the owning user
+    unsigned int groupID = 0;     // the owning group
+};
+
+/* Describes the item at `path`, following a symbolic link when
+   `followLinks` (stat), else describing the link itself (lstat). The
+   system's error when it cannot (no_such_file_or_directory for a missing
+   item), with `info` untouched. */
+std::error_code GetItemInfo(const std::string& path, bool followLinks, ItemInfo& info);
+
+/* True when `path` names a directory (symbolic links followed). */
+bool IsDirectory(const std::string& path);
+
+/* True when `path` names a regular file (symbolic links followed). */
+bool IsRegularFile(const std::string& path);
+
+/* The names in a directory, "." and ".." left out, in the system's order.
+   False when it cannot be listed. */
+bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names);
+
+/* Creates the one directory `path` (its parent must exist) with `mode`
+   less the process's umask. The system's error when it cannot
+   (file_exists when something is there already). */
+std::error_code MakeDirectory(const std::string& path, unsigned int mode);
+
+/* Removes the empty directory `path`. */
+bool RemoveDirectory(const std::string& path);
+
+/* Removes the file, link or empty directory at `path` (remove(3)). */
+bool RemoveItem(const std::string& path);
+
+/* Whether removing the non-directory `item`, found at `path`, would be
+   allowed: its directory is writable and searchable for the effective
+   user, and a sticky directory leaves it to root and the owners of the
+   item or of the directory. */
+bool CouldRemoveItem(const std::string& path, const ItemInfo& item);
+
+/* Moves `from` to `to` (rename(2)), replacing what `to` names. The
+   system's error when it cannot. */
+std::error_code RenameItem(const std::string& from, const std::string& to);
+
+/* Sets the permission bits of `path` (chmod). */
+bool SetMode(const std::string& path, unsigned int mode);
+
+/* Sets the owning user and group of `path` (chown). */
+bool SetOwner(const std::string& path, unsigned int ownerID, unsigned int groupID);
+
 /* ---- Files ---- */
+
+/* Reads the first min(size, maxBytes) bytes of the file at `path` into
+   `bytes` (replacing it; fewer when the file shrinks meanwhile, none when
+   it is empty). False, `bytes` empty, when it cannot be opened, described
+   or read. */
+bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::vector<char>& bytes);
+
+/* A whole file mapped read-only and private, unmapped with its owner. The
+   file is opened non-blocking, so that a pipe at the path cannot stall the
+   open (it changes nothing for a regular file). */
+class MappedFile {
+public:
+    /* The step that failed, if one did. */
+    enum class Failure {
+        None,
+        Open,  // the file cannot be opened
+        Stat,  // it cannot be described
+        Map,   // it is empty or cannot be mapped
+    };
+
+    explicit MappedFile(const std::string& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    Failure failure() const { return failure_; }
+    /* The mapped bytes; null and 0 after a failure. */
+    const unsigned char* data() const { return static_cast<const unsigned char*>(address_); }
+    std::size_t size() const { return size_; }
+
+private:
+    Failure failure_ = Failure::None;
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 /* Writes `content` to `path` through a temporary file in the same
    directory: written, flushed to disk, renamed over the target. A replaced

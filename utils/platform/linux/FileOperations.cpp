@@ -1,9 +1,9 @@
 // Whole-file writes and copies that never leave a half-done target, text
 // reading, the ".hidden" convention, and the desktop's file browser.
 
-#include "utils/platform/PlatformServices.h"
-#include "utils/internal/Utf8Validation.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/internal/Utf8Validation.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
 #include <iconv.h>

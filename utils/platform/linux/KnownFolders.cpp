@@ -1,8 +1,8 @@
 // Known folders: fixed system locations, the console user's XDG folders,
 // and the running executable's bundle.
 
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,15 +1,12 @@
 // Small helpers shared by the Linux platform layer.
 
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <new>
 
 namespace PelixUtils {
@@ -65,31 +62,6 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names)
-{
-    DIR* directory = ::opendir(path.c_str());
-    if (!directory) {
-        return false;
-    }
-    std::vector<std::string> found;
-    bool stored = true;
-    try {
-        while (struct dirent* entry = ::readdir(directory)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                found.push_back(name);
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    }
-    ::closedir(directory);
-    if (stored) {
-        names.swap(found);
-    }
-    return stored;
-}
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -103,25 +75,6 @@ std::vector<std::string> SplitLines(const std::string& text)
         begin = end + 1;
     }
     return lines;
-}
-
-bool IsDirectory(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string ResolvedPath(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                          &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 bool MakeDirectories(const std::string& path, mode_t mode)
@@ -138,43 +91,6 @@ bool MakeDirectories(const std::string& path, mode_t mode)
     }
     // Another process may have made it meanwhile: an existing directory is fine.
     return ::mkdir(path.c_str(), mode) == 0 || (errno == EEXIST && IsDirectory(path));
-}
-
-namespace {
-
-size_t endWithoutTrailingSlashes(const std::string& path)
-{
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') {
-        --end;
-    }
-    return end;
-}
-
-}  // namespace
-
-std::string ParentPart(const std::string& path)
-{
-    size_t end = endWithoutTrailingSlashes(path);
-    size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    while (slash > 0 && path[slash - 1] == '/') {
-        --slash;
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string LastComponent(const std::string& path)
-{
-    size_t end = endWithoutTrailingSlashes(path);
-    if (end == 1 && path[0] == '/') {
-        return "";
-    }
-    size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
-    size_t begin = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(begin, end - begin);
 }
 
 std::string TemporaryTemplateBeside(const std::string& path)

@@ -1,5 +1,5 @@
 /* LinuxSupport.h — small helpers shared by the Linux platform layer. Not
- * installed; only utils/platform/linux/ and the file utilities use it.
+ * installed; only utils/platform/linux/ uses it.
  */
 #ifndef VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H
 #define VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H
@@ -8,6 +8,8 @@
 
 #include <string>
 #include <vector>
+
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace PelixUtils {
 namespace Platform {
@@ -39,33 +41,13 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 /* Writes every byte, retrying short writes. */
 bool WriteAll(int fd, const char* data, size_t size);
 
-/* The names in a directory, "." and ".." left out, in the system's order.
-   False when it cannot be listed. */
-bool ListDirectoryNames(const std::string& path, std::vector<std::string>& names);
-
 /* The lines of `text` without their "\n"; a final "\n" ends the last line
    and starts no empty one. */
 std::vector<std::string> SplitLines(const std::string& text);
 
-/* True when `path` names a directory (symbolic links followed). */
-bool IsDirectory(const std::string& path);
-
-/* True when `path` names a regular file (symbolic links followed). */
-bool IsRegularFile(const std::string& path);
-
-/* The path with symbolic links, "." and ".." resolved (realpath); empty
-   when it cannot be resolved. */
-std::string ResolvedPath(const std::string& path);
-
 /* Creates `path` and its missing parents with `mode`; true when it is a
    directory at the end. */
 bool MakeDirectories(const std::string& path, mode_t mode);
-
-/* The directory part and the last component of a path, trailing slashes
-   ignored: "/a/b/" gives "/a" and "b", "b" gives "." and "b", "/" gives "/"
-   and "". */
-std::string ParentPart(const std::string& path);
-std::string LastComponent(const std::string& path);
 
 /* A unique name for a temporary beside `path`: same directory, a hidden
    name derived from the last component, ending in "XXXXXX" for mkstemp or

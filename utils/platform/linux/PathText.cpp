@@ -1,10 +1,12 @@
-// The home directory, the standard form of a path, and the layer's settings.
+// The home directory, the standard form of a path and its parts, the
+// working directory, and the layer's settings.
 
-#include "utils/platform/PlatformServices.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -90,6 +92,55 @@ std::string StandardizePath(const std::string& path)
         result += component;
     }
     return result.empty() ? "." : result;
+}
+
+namespace {
+
+size_t endWithoutTrailingSlashes(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') {
+        --end;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::string ParentPart(const std::string& path)
+{
+    size_t end = endWithoutTrailingSlashes(path);
+    size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    while (slash > 0 && path[slash - 1] == '/') {
+        --slash;
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path)
+{
+    size_t end = endWithoutTrailingSlashes(path);
+    if (end == 1 && path[0] == '/') {
+        return "";
+    }
+    size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(begin, end - begin);
+}
+
+std::string CurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) {
+            return std::string();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
 }
 
 }  // namespace Platform

@@ -1,7 +1,7 @@
 // Running system tools: posix_spawn with an argument vector, never a shell.
 
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,8 +1,8 @@
 // Volumes: the mount holding a path (statfs and /proc/self/mountinfo), its
 // name, and whether it is on the network.
 
-#include "utils/platform/PlatformServices.h"
-#include "utils/platform/linux/LinuxSupport.h"
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
+#include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <sys/vfs.h>
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "prefs/NotificationIconData.h"
-#include "prefs/TrayNotificationData.h"
-#include "tests/container_client/RecordTestSupport.h"
+#include <VerdlesPanel/container_client/NotificationIconData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
+#include "RecordTestSupport.h"
 
 using RecordTest::compact;
 using RecordTest::receiverBlock;

@@ -7,12 +7,12 @@
  *   icon.count = 2;
  *   std::string payload = icon.toXmlString();   // <NotificationIconData>...
  */
-#ifndef VERDLES_PREFS_NOTIFICATIONICONDATA_H
-#define VERDLES_PREFS_NOTIFICATIONICONDATA_H
+#ifndef VERDLES_CONTAINER_CLIENT_NOTIFICATIONICONDATA_H
+#define VERDLES_CONTAINER_CLIENT_NOTIFICATIONICONDATA_H
 
 #include <string>
 
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT NotificationIconData {
 public:
@@ -41,4 +41,4 @@ public:
     std::string getStringOfIconType(NotificationIconType value);
 };
 
-#endif  // VERDLES_PREFS_NOTIFICATIONICONDATA_H
+#endif  // VERDLES_CONTAINER_CLIENT_NOTIFICATIONICONDATA_H

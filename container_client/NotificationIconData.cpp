@@ -1,6 +1,6 @@
-#include "prefs/NotificationIconData.h"
+#include <VerdlesPanel/container_client/NotificationIconData.h>
 
-#include "container_client/internal/RecordXml.h"
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 
 namespace {
 

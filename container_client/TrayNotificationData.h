@@ -8,13 +8,13 @@
  *   note.onActionMessage = "OnUpdateClicked";
  *   std::string payload = note.toXmlString();   // <TrayNotificationData>...
  */
-#ifndef VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
-#define VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
+#ifndef VERDLES_CONTAINER_CLIENT_TRAYNOTIFICATIONDATA_H
+#define VERDLES_CONTAINER_CLIENT_TRAYNOTIFICATIONDATA_H
 
 #include <string>
 
-#include "container_client/ActionReceiverClientInfo.h"
-#include "utils/VerdlesExport.h"
+#include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
+#include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT TrayNotificationData {
 public:
@@ -41,4 +41,4 @@ public:
     std::string getStringOfIconType(NotificationIconType value);
 };
 
-#endif  // VERDLES_PREFS_TRAYNOTIFICATIONDATA_H
+#endif  // VERDLES_CONTAINER_CLIENT_TRAYNOTIFICATIONDATA_H

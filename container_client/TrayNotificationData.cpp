@@ -1,6 +1,6 @@
-#include "prefs/TrayNotificationData.h"
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
 
-#include "container_client/internal/RecordXml.h"
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 
 namespace {
 
