@@ -14,8 +14,8 @@
 #include <VerdlesPanel/container_client/HeaderBarData.h>
 #include <VerdlesPanel/container_client/PinData.h>
 #include <VerdlesPanel/container_client/StatusBarData.h>
-#include <VerdlesPanel/prefs/NotificationIconData.h>
-#include <VerdlesPanel/prefs/TrayNotificationData.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
 
 namespace {
 
