@@ -43,10 +43,12 @@ inline void check(bool holds, const char* what)
 }
 
 /* The replies the host gives, by command name; a command not listed gets
-   `fallback`. A null text is no reply. */
+   `fallback`. With `emptyIsNoReply`, an empty text is sent as no reply
+   (null). */
 struct HostReplies {
     std::map<std::string, std::string> byCommand;
     std::string fallback;
+    bool emptyIsNoReply = false;
 };
 
 inline HostReplies& currentReplies()
@@ -62,6 +64,9 @@ inline const char* answer(MessageStruct* record, ReleaseOutputFn* release)
     const char* command = record != nullptr && record->message != nullptr ? record->message : "";
     const auto found = replies.byCommand.find(command);
     const std::string& text = found != replies.byCommand.end() ? found->second : replies.fallback;
+    if (text.empty() && replies.emptyIsNoReply) {
+        return nullptr;
+    }
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy == nullptr) {
         return nullptr;
@@ -86,6 +91,38 @@ inline InitializationStructure* host()
         return record;
     }();
     return &init;
+}
+
+/* A record for the panel (structVersion 2, from "Fuzzer"), pointing into
+   the given texts; callers change what they vary. */
+inline MessageStruct panelRecord(const char* command, const char* payload,
+                                 const char* sourceInstanceID, const char* requestID)
+{
+    MessageStruct record{};
+    record.structVersion = 2;
+    record.targetType = "Applet";
+    record.targetID = "VerdlesPanel_BL";
+    record.targetVersion = "1.0";
+    record.targetInstanceID = "";
+    record.sourceID = "Fuzzer";
+    record.sourceVersion = "";
+    record.sourceInstanceID = sourceInstanceID;
+    record.message = command;
+    record.xmlData = payload;
+    record.requestID = requestID;
+    record.enableLog = true;
+    return record;
+}
+
+/* Hands `record` to the panel and releases its reply, which is never null. */
+inline void deliver(const MessageStruct& record)
+{
+    ReleaseOutputFn release = nullptr;
+    const char* reply = processMessage(&record, &release);
+    check(reply != nullptr, "a reply is never null");
+    if (release != nullptr) {
+        release(reply);
+    }
 }
 
 }  // namespace fuzzinput

@@ -34,25 +34,8 @@ void answerWith(const std::vector<std::string>& parts)
 void runPanel(const std::vector<std::string>& parts)
 {
     if (initialize(parts[kArguments].c_str(), fuzzinput::host()) != 0) {
-        const std::string empty;
-        MessageStruct record{};
-        record.structVersion = 2;
-        record.targetType = "Applet";
-        record.targetID = "VerdlesPanel_BL";
-        record.targetVersion = "1.0";
-        record.targetInstanceID = empty.c_str();
-        record.sourceID = "Fuzzer";
-        record.sourceVersion = empty.c_str();
-        record.sourceInstanceID = "instance";
-        record.message = "Init";
-        record.xmlData = parts[kInitPayload].c_str();
-        record.requestID = "1";
-        ReleaseOutputFn release = nullptr;
-        const char* reply = processMessage(&record, &release);
-        fuzzinput::check(reply != nullptr, "a reply is never null");
-        if (release != nullptr) {
-            release(reply);
-        }
+        fuzzinput::deliver(
+            fuzzinput::panelRecord("Init", parts[kInitPayload].c_str(), "instance", "1"));
     }
     finalize("fuzz");
 }
