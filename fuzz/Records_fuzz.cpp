@@ -1,8 +1,9 @@
 // Reads arbitrary text as one of the eight user-interface records (picked
 // by the first byte), writes it and reads the written text again: the two
 // records must have the same fields, compared by writing both. A header
-// bar's `data` is left out: it keeps every element read, its own typed ones
-// included, so it grows by design when a record is read back.
+// bar's `data` is left out of both: it keeps every child of whatever root
+// was read, and is written before the typed elements, so an entry named
+// like a typed field (from a foreign root) is read back in its place.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,8 +35,8 @@ template <typename Record>
 void roundTrip(const std::string& xml)
 {
     Record first(xml);
-    Record second(first.toXmlString());
     withoutExtraElements(first);
+    Record second(first.toXmlString());
     withoutExtraElements(second);
     fuzzinput::check(second.toXmlString() == first.toXmlString(),
                      "a written record reads back with the same fields");
