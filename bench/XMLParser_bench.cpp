@@ -1,122 +1,220 @@
-// Reading a user-interface record the way the library does it (parse, then
-// one path query per field) through XMLParser, against the same work written
-// directly on libxml2 in the same run.
-#include <benchmark/benchmark.h>
-
+// XMLParser against what a careful user writes directly on libxml2: parse
+// with xmlReadMemory and the default dictionary, queries compiled once, a
+// new XPath context per document, xmlDocDumpFormatMemoryEnc; pugixml as an
+// outside reference.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
+#include <pugixml.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AlertWithListSample.h"
+#include "BenchSupport.h"
 #include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 
-const std::string kRecord = R"(<?xml version="1.0" encoding="UTF-8"?>
-<AlertData>
-  <showIcon>true</showIcon>
-  <iconType>warn</iconType>
-  <titleText>Connection lost</titleText>
-  <alertText>The panel could not reach the service. Check your network connection and try again.</alertText>
-  <isModal>false</isModal>
-  <onActionMessage>RetryConnection</onActionMessage>
-  <context>retry-context-0123456789</context>
-  <okText>Retry</okText>
-  <cancelText>Cancel</cancelText>
-  <visibilityState>no_network_retryafter</visibilityState>
-  <ActionReceiverClientInfo>
-    <id>VerdlesPanel_BL</id>
-    <version>1.0</version>
-    <instanceId>4F1C2A9E-6B0D-4E7A-9C51-2D8B7E3F0A11</instanceId>
-  </ActionReceiverClientInfo>
-</AlertData>
-)";
+constexpr int kBaselineOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
-const std::vector<std::string> kQueries = {
-    "//ActionReceiverClientInfo/id", "//ActionReceiverClientInfo/version",
-    "//ActionReceiverClientInfo/instanceId", "/AlertData/showIcon", "/AlertData/iconType",
-    "/AlertData/visibilityState", "/AlertData/alertText", "/AlertData/isModal",
-    "/AlertData/onActionMessage", "/AlertData/context", "/AlertData/okText", "/AlertData/cancelText"};
+// --- one document: parse + the record's 16 field queries + pretty dump -------
 
-void BM_RecordRead_XMLParser(benchmark::State& state)
+bench::Iteration oursDocument(const std::string& text)
 {
-    for (auto _ : state) {
+    return [text] {
         PelixUtils::XMLParser xml;
-        xml.initWithXMLString(kRecord);
+        xml.initWithXMLString(text);
         std::string value;
-        for (const std::string& query : kQueries) {
+        for (const char* query : bench::kFieldQueries) {
             xml.stringValueForXQuery(query, value);
-            benchmark::DoNotOptimize(value.data());
+            bench::Consume(value.data());
+        }
+        std::string out;
+        xml.getXMLString(out);
+        bench::Consume(out.data());
+    };
+}
+
+// Compiled once for the whole run, as a careful user keeps them.
+struct CompiledQueries {
+    std::vector<xmlXPathCompExprPtr> compiled;
+    explicit CompiledQueries(const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts) {
+            compiled.push_back(xmlXPathCompile(reinterpret_cast<const xmlChar*>(text.c_str())));
         }
     }
-}
-BENCHMARK(BM_RecordRead_XMLParser);
+    ~CompiledQueries()
+    {
+        for (xmlXPathCompExprPtr query : compiled) {
+            xmlXPathFreeCompExpr(query);
+        }
+    }
+};
 
-// Baseline: the obvious direct libxml2 code, with the same parse options.
-void BM_RecordRead_Libxml2Direct(benchmark::State& state)
+std::vector<std::string> fieldQueries()
 {
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                        XML_PARSE_NODICT;
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(kRecord.data(), static_cast<int>(kRecord.size()), nullptr, nullptr, options);
+    return std::vector<std::string>(std::begin(bench::kFieldQueries), std::end(bench::kFieldQueries));
+}
+
+bool libxml2StringValue(xmlXPathCompExprPtr query, xmlXPathContextPtr context, std::string& value)
+{
+    xmlXPathObjectPtr result = xmlXPathCompiledEval(query, context);
+    bool found = false;
+    if (result != nullptr && result->nodesetval != nullptr && result->nodesetval->nodeNr > 0) {
+        xmlChar* text = xmlXPathCastNodeToString(result->nodesetval->nodeTab[0]);
+        value = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+        found = true;
+    }
+    xmlXPathFreeObject(result);
+    return found;
+}
+
+bench::Iteration libxml2Document(const std::string& text)
+{
+    auto queries = std::make_shared<CompiledQueries>(fieldQueries());
+    return [text, queries] {
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kBaselineOptions);
         xmlXPathContextPtr context = xmlXPathNewContext(doc);
         std::string value;
-        for (const std::string& query : kQueries) {
-            xmlXPathObjectPtr result =
-                xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.c_str()), context);
-            if (result != nullptr && result->nodesetval != nullptr && result->nodesetval->nodeNr > 0) {
-                xmlChar* text = xmlXPathCastNodeToString(result->nodesetval->nodeTab[0]);
-                value = reinterpret_cast<const char*>(text);
-                xmlFree(text);
-            }
-            xmlXPathFreeObject(result);
-            benchmark::DoNotOptimize(value.data());
+        for (xmlXPathCompExprPtr query : queries->compiled) {
+            libxml2StringValue(query, context, value);
+            bench::Consume(value.data());
         }
         xmlXPathFreeContext(context);
-        xmlFreeDoc(doc);
-    }
-}
-BENCHMARK(BM_RecordRead_Libxml2Direct);
-
-// The cost of building and serialising a record of the same size.
-void BM_RecordWrite_XMLParser(benchmark::State& state)
-{
-    for (auto _ : state) {
-        PelixUtils::XMLParser xml;
-        xml.initWithXMLString("<AlertData/>");
-        void* root = nullptr;
-        xml.getRootNode(root);
-        for (const std::string& query : kQueries) {
-            xml.addChildToNode(query.substr(query.rfind('/') + 1), "value", root);
-        }
-        std::string text;
-        xml.getXMLString(text);
-        benchmark::DoNotOptimize(text.data());
-    }
-}
-BENCHMARK(BM_RecordWrite_XMLParser);
-
-void BM_RecordWrite_Libxml2Direct(benchmark::State& state)
-{
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory("<AlertData/>", 12, nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NODICT);
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        for (const std::string& query : kQueries) {
-            const std::string name = query.substr(query.rfind('/') + 1);
-            xmlNewTextChild(root, nullptr, reinterpret_cast<const xmlChar*>(name.c_str()), BAD_CAST "value");
-        }
         xmlChar* memory = nullptr;
         int size = 0;
         xmlDocDumpFormatMemoryEnc(doc, &memory, &size, "UTF-8", 1);
-        std::string text(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
+        std::string out(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
         xmlFree(memory);
         xmlFreeDoc(doc);
-        benchmark::DoNotOptimize(text.data());
-    }
+        bench::Consume(out.data());
+    };
 }
-BENCHMARK(BM_RecordWrite_Libxml2Direct);
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+bench::Iteration pugixmlDocument(const std::string& text)
+{
+    auto queries = std::make_shared<std::vector<pugi::xpath_query>>();
+    for (const char* query : bench::kFieldQueries) {
+        queries->emplace_back(query);
+    }
+    return [text, queries] {
+        pugi::xml_document doc;
+        doc.load_buffer(text.data(), text.size());
+        std::string value;
+        for (const pugi::xpath_query& query : *queries) {
+            value = query.evaluate_node(doc).node().child_value();
+            bench::Consume(value.data());
+        }
+        StringWriter writer;
+        doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+        bench::Consume(writer.out.data());
+    };
+}
+
+bench::Case documentCase(const char* name, const char* size, std::size_t bytes, double goal, int batch)
+{
+    bench::Case c{name, std::string(size) + " record: parse + 16 field queries + pretty dump",
+                  bench::Goal{goal, goal, -1},
+                  [bytes] { return oursDocument(bench::SampleAlertTextOfSize(bytes)); },
+                  [bytes] { return libxml2Document(bench::SampleAlertTextOfSize(bytes)); }};
+    c.reference = [bytes] { return pugixmlDocument(bench::SampleAlertTextOfSize(bytes)); };
+    c.referenceName = "pugixml";
+    c.batch = batch;
+    return c;
+}
+
+const bench::Registration kRecord(documentCase("record_2.4KB", "2.4 KB", 2399, 0.95, 200));
+const bench::Registration kDocument10(documentCase("document_10KB", "10 KB", 10 * 1024, 0, 50));
+const bench::Registration kDocument100(documentCase("document_100KB", "100 KB", 100 * 1024, 1.02, 5));
+const bench::Registration kDocument1000(documentCase("document_1MB", "1 MB", 1024 * 1024, 1.02, 1));
+
+// --- queries on a warm parser ------------------------------------------------
+
+const std::string& queryDocument()
+{
+    return bench::SampleAlertTextOfSize(2399);
+}
+
+// The record's field queries, then queries into its list entries, repeated
+// as needed.
+std::vector<std::string> queryTexts(int count)
+{
+    std::vector<std::string> all = fieldQueries();
+    const char* const entryFields[] = {"heading", "subHeading", "linkText", "iconType", "context", "onActionMessage"};
+    for (int entry = 1; entry <= 5; ++entry) {
+        for (const char* field : entryFields) {
+            all.push_back("/AlertWithList/messages/message[" + std::to_string(entry) + "]/" + field);
+        }
+    }
+    std::vector<std::string> chosen;
+    for (int i = 0; i < count; ++i) {
+        chosen.push_back(all[static_cast<std::size_t>(i) % all.size()]);
+    }
+    return chosen;
+}
+
+bench::Case queriesCase(const char* name, int count)
+{
+    const std::vector<std::string> texts = queryTexts(count);
+    bench::Case c{name, std::to_string(count) + " queries on a loaded 2.4 KB record (string value of each)",
+                  bench::Goal{0, 0, 0},
+                  [texts] {
+                      auto xml = std::make_shared<PelixUtils::XMLParser>();
+                      xml->initWithXMLString(queryDocument());
+                      auto value = std::make_shared<std::string>();
+                      return bench::Iteration([xml, texts, value] {
+                          for (const std::string& query : texts) {
+                              xml->stringValueForXQuery(query, *value);
+                              bench::Consume(value->data());
+                          }
+                      });
+                  },
+                  [texts] {
+                      auto queries = std::make_shared<CompiledQueries>(texts);
+                      const std::string& text = queryDocument();
+                      xmlDocPtr doc =
+                          xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kBaselineOptions);
+                      std::shared_ptr<xmlDoc> owned(doc, xmlFreeDoc);
+                      std::shared_ptr<xmlXPathContext> context(xmlXPathNewContext(doc), xmlXPathFreeContext);
+                      auto value = std::make_shared<std::string>();
+                      return bench::Iteration([owned, context, queries, value] {
+                          for (xmlXPathCompExprPtr query : queries->compiled) {
+                              libxml2StringValue(query, context.get(), *value);
+                              bench::Consume(value->data());
+                          }
+                      });
+                  }};
+    c.reference = [texts] {
+        auto doc = std::make_shared<pugi::xml_document>();
+        doc->load_buffer(queryDocument().data(), queryDocument().size());
+        auto queries = std::make_shared<std::vector<pugi::xpath_query>>();
+        for (const std::string& text : texts) {
+            queries->emplace_back(text.c_str());
+        }
+        auto value = std::make_shared<std::string>();
+        return bench::Iteration([doc, queries, value] {
+            for (const pugi::xpath_query& query : *queries) {
+                *value = query.evaluate_node(*doc).node().child_value();
+                bench::Consume(value->data());
+            }
+        });
+    };
+    c.referenceName = "pugixml";
+    c.units = count;
+    c.batch = 200;
+    return c;
+}
+
+const bench::Registration kQueries1(queriesCase("queries_1", 1));
+const bench::Registration kQueries16(queriesCase("queries_16", 16));
+const bench::Registration kQueries64(queriesCase("queries_64", 64));
 
 }  // namespace
-
-BENCHMARK_MAIN();

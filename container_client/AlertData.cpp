@@ -39,7 +39,7 @@ AlertData::AlertData(const std::string& xml) : AlertData()
 
 std::string AlertData::toXmlString()
 {
-    return RecordXml::write("<AlertData/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("AlertData", [this](RecordXml::Element& out) {
         out.boolean("showIcon", showIcon);
         out.enumeration("iconType", iconType, kIconTypes);
         out.text("titleText", titleText);

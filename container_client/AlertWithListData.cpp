@@ -29,31 +29,25 @@ constexpr RecordXml::EnumText kTextIconTexts[] = {
 };
 constexpr RecordXml::EnumTable kTextIcons(kTextIconTexts, 1);
 
-// The text children of one list entry; an entry's iconType is read apart.
-struct EntryText {
-    const char* name;
-    std::string MessageDetails::*field;
+// The children of one list entry, in the order of kEntryFields; the text
+// fields come first, the entry's iconType last.
+const char* const kEntryNames[] = {"heading", "subHeading", "linkText", "context", "onActionMessage", "iconType"};
+std::string MessageDetails::* const kEntryFields[] = {
+    &MessageDetails::heading, &MessageDetails::subHeading, &MessageDetails::linkText,
+    &MessageDetails::context, &MessageDetails::onActionMessage,
 };
-const EntryText kEntryTexts[] = {
-    {"heading", &MessageDetails::heading},
-    {"subHeading", &MessageDetails::subHeading},
-    {"linkText", &MessageDetails::linkText},
-    {"context", &MessageDetails::context},
-    {"onActionMessage", &MessageDetails::onActionMessage},
-};
+constexpr std::size_t kIconTypeChild = 5;
 
-MessageDetails entryFromChildren(const std::map<std::string, std::string>& children)
+MessageDetails entryFromChildren(std::string* values, const bool* found)
 {
     MessageDetails entry;
-    for (const EntryText& text : kEntryTexts) {
-        auto found = children.find(text.name);
-        if (found != children.end()) {
-            entry.*text.field = found->second;
+    for (std::size_t i = 0; i < kIconTypeChild; ++i) {
+        if (found[i]) {
+            entry.*kEntryFields[i] = std::move(values[i]);
         }
     }
-    auto icon = children.find("iconType");
-    if (icon != children.end()) {
-        entry.iconType = kTextIcons.fromText<MessageDetails::AlertTextIcon>(icon->second);
+    if (found[kIconTypeChild]) {
+        entry.iconType = kTextIcons.fromText<MessageDetails::AlertTextIcon>(values[kIconTypeChild]);
     }
     return entry;
 }
@@ -86,9 +80,10 @@ AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData
         in.enumeration("/AlertWithList/type", type, kAlertTypes);
         in.text("/AlertWithList/onActionMessage", onActionMessage);
         in.boolean("/AlertWithList/sendViaMainThread", sendViaMainThread);
-        for (const auto& children : in.childrenOfEach("/AlertWithList/messages/message")) {
-            messages.push_back(entryFromChildren(children));
-        }
+        in.namedChildrenOfEach("/AlertWithList/messages/message", kEntryNames,
+                               [this](std::string* values, const bool* found) {
+                                   messages.push_back(entryFromChildren(values, found));
+                               });
         in.text("/AlertWithList/context", context);
         in.text("/AlertWithList/okText", okText);
         in.text("/AlertWithList/cancelText", cancelText);
@@ -98,7 +93,7 @@ AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData
 
 std::string AlertWithListData::toXmlString()
 {
-    return RecordXml::write("<AlertWithList/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("AlertWithList", [this](RecordXml::Element& out) {
         out.enumeration("type", type, kAlertTypes);
         out.text("title", title);
         out.text("heading", heading);

@@ -14,7 +14,7 @@ DockData::DockData(const std::string& xml) : DockData()
 
 std::string DockData::toXmlString()
 {
-    return RecordXml::write("<Dock/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("Dock", [this](RecordXml::Element& out) {
         out.boolean("showCount", showCount);
         out.integer("count", count);
     });

@@ -39,7 +39,7 @@ HeaderBarData::HeaderBarData(const std::string& xml) : HeaderBarData()
 
 std::string HeaderBarData::toXmlString()
 {
-    return RecordXml::write("<HeaderBar/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("HeaderBar", [this](RecordXml::Element& out) {
         out.entries(data);
         out.text("progress", progress);
         out.boolean("showButton", showButton);

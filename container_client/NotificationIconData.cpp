@@ -24,7 +24,7 @@ NotificationIconData::NotificationIconData(const std::string& xml) : Notificatio
 
 std::string NotificationIconData::toXmlString()
 {
-    return RecordXml::write("<NotificationIconData/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("NotificationIconData", [this](RecordXml::Element& out) {
         out.enumeration("iconType", iconType, kIconTypes);
         out.boolean("showCount", showCount);
         out.integer("count", count);

@@ -24,7 +24,7 @@ PinData::PinData(const std::string& xml) : PinData()
 
 std::string PinData::toXmlString()
 {
-    return RecordXml::write("<PinData/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("PinData", [this](RecordXml::Element& out) {
         out.enumeration("type", type, kPinTypes);
         out.integer("index", index);
     });

@@ -76,17 +76,6 @@ std::map<std::string, std::string> Reader::rootChildren()
     return xml.getMapFromNode(root);
 }
 
-std::vector<std::map<std::string, std::string>> Reader::childrenOfEach(const char* query)
-{
-    std::vector<std::map<std::string, std::string>> maps;
-    int count = 0;
-    void* list = xml.getNodeListForXQuery(query, &count);
-    for (int i = 0; list != nullptr && i < count; ++i) {
-        maps.push_back(xml.getMapFromNode(xml.getNodeAtIndexFromNodeList(list, i)));
-    }
-    return maps;
-}
-
 // --- writing ----------------------------------------------------------------
 
 Element::Element(PelixUtils::XMLParser& parser, void* element) : xml(parser), node(element) {}
@@ -132,9 +121,9 @@ Element Element::child(const char* name)
     return Element(xml, made);
 }
 
-Writer::Writer(const char* rootText) : rootNode(nullptr)
+Writer::Writer(const char* rootName) : rootNode(nullptr)
 {
-    if (!xml.initWithXMLString(rootText) || !xml.getRootNode(rootNode)) {
+    if (!xml.initWithRootElement(rootName) || !xml.getRootNode(rootNode)) {
         rootNode = nullptr;
     }
 }

@@ -39,7 +39,7 @@ StatusBarData::StatusBarData(const std::string& xml) : StatusBarData()
 
 std::string StatusBarData::toXmlString()
 {
-    return RecordXml::write("<StatusBar/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("StatusBar", [this](RecordXml::Element& out) {
         out.text("message", message);
         out.text("progress", progress);
         out.text("actionText", actionText);

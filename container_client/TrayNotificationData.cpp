@@ -31,7 +31,7 @@ TrayNotificationData::TrayNotificationData(const std::string& xml) : TrayNotific
 
 std::string TrayNotificationData::toXmlString()
 {
-    return RecordXml::write("<TrayNotificationData/>", [this](RecordXml::Element& out) {
+    return RecordXml::write("TrayNotificationData", [this](RecordXml::Element& out) {
         out.enumeration("iconType", iconType, kIconTypes);
         out.text("title", title);
         out.text("message", message);

@@ -2,6 +2,8 @@
 
 #include <VerdlesPanel/framework/MessageObject.h>
 
+#include <cstring>
+
 ExternalGatewayBase::ExternalGatewayBase()
     : sendMessageFnPtr(nullptr), logMessageFnPtr(nullptr), hostFnPtr3(nullptr), hostFnPtr4(nullptr)
 {
@@ -26,26 +28,39 @@ std::string ExternalGatewayBase::sendMessageToHost(const MessageObject& message)
 
 std::string ExternalGatewayBase::sendMessage(const MessageObject& message)
 {
-    if (sendMessageFnPtr == nullptr) {
-        return std::string();
-    }
+    std::string reply;
+    sendRecord(message.convertToMessageStruct(), &reply);
+    return reply;
+}
+
+void ExternalGatewayBase::sendRecord(MessageStruct* record, std::string* reply)
+{
     ReleaseOutputFn release = nullptr;
-    const char* reply = sendMessageFnPtr(message.convertToMessageStruct(), &release);
-    if (reply == nullptr) {
-        return std::string();
+    const char* text = sendMessageFnPtr != nullptr ? sendMessageFnPtr(record, &release) : nullptr;
+    if (text == nullptr) {
+        if (reply != nullptr) {
+            reply->clear();
+        }
+        return;
     }
-    std::string copy;
-    try {
-        copy.assign(reply);
-    } catch (...) {
-        // Out of memory: the reply is lost, but the host's buffer is still
-        // handed back below.
-        copy.clear();
+    if (reply != nullptr) {
+        try {
+            // Resizing and copying is cheaper than assign()'s general
+            // replace, and within the capacity neither allocates.
+            const std::size_t length = std::strlen(text);
+            if (reply->size() != length) {  // resize is a call even when nothing changes
+                reply->resize(length);
+            }
+            std::memcpy(&(*reply)[0], text, length);
+        } catch (...) {
+            // Out of memory: the reply is lost, but the host's buffer is
+            // still handed back below.
+            reply->clear();
+        }
     }
     if (release != nullptr) {
-        release(reply);
+        release(text);
     }
-    return copy;
 }
 
 std::string ExternalGatewayBase::sendMessageToCore(MessageObject& message)

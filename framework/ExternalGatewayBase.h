@@ -39,6 +39,11 @@ public:
     /* The host's reply, or an empty text when there is no send callback,
        the reply is null or it cannot be copied. */
     std::string sendMessage(const MessageObject& message);
+    /* Sends a record the caller built (its texts valid until this
+       returns), copies the reply into `reply` (when not null; empty when
+       none came or it cannot be copied) and hands the host's buffer back.
+       A caller that sends many records reuses one `reply` text. */
+    void sendRecord(MessageStruct* record, std::string* reply);
     /* Sets the message's targetType to "Core" and sends it. */
     std::string sendMessageToCore(MessageObject& message);
     /* Sets the message's targetType to "ProcessExe" and sends it. */

@@ -1,5 +1,10 @@
 // The three exported functions the host calls. No exception leaves them:
 // each returns its failure result instead (0, or the static empty reply).
+// initialize and finalize replace or tear down what a running call may be
+// using (the container client, the handler tables, the child panels), so
+// one that comes while another call is still running — from inside the
+// host's send callback — is refused. processMessage may nest: handlers
+// send, and a host may deliver a message back before it answers.
 #include <exception>
 
 #include <VerdlesPanel/framework/MessageObject.h>
@@ -7,11 +12,36 @@
 #include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
+#include <VerdlesPanel/framework/ReusableMessageObjects.h>
+#include <VerdlesPanel/framework/internal/MessageRecordAssign.h>
 
 namespace {
 
 const char kInvalidArguments[] = "InvalidArguments";
 const char kNoReply[] = "";
+
+// How many calls into the library are running on the host's thread.
+int callsRunning = 0;
+
+/* Counts one call into the library for as long as it runs. */
+class RunningCall {
+public:
+    RunningCall() { ++callsRunning; }
+    ~RunningCall() { --callsRunning; }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+};
+
+/* Whether a lifecycle call must be refused because it is nested in
+   another call; logs the refusal. */
+bool refusedAsNested(const char* where)
+{
+    if (callsRunning == 0) {
+        return false;
+    }
+    VERDLES_LOG(kHostLogError, "", "%s refused: another call into the library is still running", where);
+    return true;
+}
 
 void logFailure(const char* where, const char* what)
 {
@@ -29,9 +59,19 @@ void logCurrentException(const char* where)
     }
 }
 
+// The incoming messages, one kept object per nesting depth: a record is
+// copied into buffers that are already large enough.
+ReusableMessageObjects& incomingMessages()
+{
+    static ReusableMessageObjects kept;
+    return kept;
+}
+
 const char* dispatch(const MessageStruct& record, ReleaseOutputFn* releaseOut)
 {
-    const MessageObject message(record);
+    ReusableMessageObjects::Lease lease(incomingMessages());
+    MessageObject& message = lease.object();
+    AssignMessageRecord(message, record);
     ProcessMessageOutput output;
     ProcessMessageManager* manager = ProcessMessageManager::getInstance(message.targetInstanceID, false);
     if (manager == nullptr) {
@@ -52,9 +92,10 @@ const char* dispatch(const MessageStruct& record, ReleaseOutputFn* releaseOut)
 
 int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
-    if (commandLineArguments == nullptr || init == nullptr) {
+    if (commandLineArguments == nullptr || init == nullptr || refusedAsNested("initialize")) {
         return 0;
     }
+    const RunningCall running;
     kLogMessageFnPtr = init->logMessageFnPtr;
     VERDLES_LOG(kHostLogNote, "", "Initialize called: %s", commandLineArguments);
     try {
@@ -71,6 +112,7 @@ const char* processMessage(const MessageStruct* record, ReleaseOutputFn* release
     if (!MessageObject::IsValidMessageStruct(record)) {
         return kInvalidArguments;
     }
+    const RunningCall running;
     try {
         return dispatch(*record, releaseOut);
     } catch (...) {
@@ -86,9 +128,10 @@ const char* processMessage(const MessageStruct* record, ReleaseOutputFn* release
 
 int32_t finalize(const char* finalizeInfo)
 {
-    if (finalizeInfo == nullptr) {
+    if (finalizeInfo == nullptr || refusedAsNested("finalize")) {
         return 0;
     }
+    const RunningCall running;
     VERDLES_LOG(kHostLogNote, "", "Finalize called: %s", finalizeInfo);
     try {
         ProcessMessageManager* manager = GetMessageManager();

@@ -17,7 +17,11 @@
  * Calling rules: [host thread] every function and callback runs on the
  * host's calling thread; the host never overlaps calls into the library,
  * and the library starts no threads. Order: initialize once, then any
- * number of processMessage calls, then finalize.
+ * number of processMessage calls, then finalize. A host that breaks the
+ * order does no harm: calls out of order run, and an initialize or
+ * finalize made while another call is still running (from inside the
+ * send callback) is refused with 0 and a log line. processMessage may be
+ * called from inside the send callback.
  *
  * The field order and types of both records are part of the binary
  * interface and are checked at compile time below. Do not reorder them.

@@ -12,7 +12,9 @@ const char kSuccess[] = "Success";
 const char kInitError[] = "<error/>";
 
 /* `xml` with a child `name` = `text` appended to its root, serialised;
-   false when `xml` is not a document. */
+   false when `xml` is not a document or `text` cannot be written into one
+   (bytes that are not UTF-8, control characters): nothing malformed is
+   ever sent on. */
 bool appendToRoot(const std::string& xml, const char* name, const std::string& text,
                   std::string& out)
 {
@@ -21,8 +23,7 @@ bool appendToRoot(const std::string& xml, const char* name, const std::string& t
     if (!document.initWithXMLString(xml) || !document.getRootNode(root)) {
         return false;
     }
-    document.addChildToNode(name, text, root);
-    return document.getXMLString(out);
+    return document.addChildToNode(name, text, root) && document.getXMLString(out);
 }
 
 template <typename Handler>

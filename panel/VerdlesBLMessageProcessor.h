@@ -8,7 +8,8 @@
  *
  * The library's one manager: a function-local static returned by
  * GetMessageManager and GetInstance. [host thread] Everything runs inside
- * the host's calls into the library; nothing is locked.
+ * the host's calls into the library; nothing is locked. The entry points
+ * refuse an initialize or finalize made while another call is running.
  */
 #ifndef VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
 #define VERDLES_PANEL_VERDLESBLMESSAGEPROCESSOR_H
@@ -21,12 +22,15 @@
 #include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
+#include <VerdlesPanel/framework/ReusableMessageObjects.h>
 #include <VerdlesPanel/panel/ChildPanel.h>
 #include <VerdlesPanel/utils/VerdlesExport.h>
 
 class VERDLES_EXPORT VerdlesBLMessageProcessor : public ProcessMessageManager {
 public:
-    /* Key -> child, visited in ascending key order by every walk. */
+    /* Key -> child, visited in ascending key order by every walk. A walk
+       whose map is changed under it (by a call that re-entered the library
+       from inside a send) goes on with the keys above the one it visited. */
     std::map<int, ChildPanel> childPanels;
     /* The localized panel title sent to the user interface with "Init". */
     std::string tabDisplayName;
@@ -55,7 +59,10 @@ public:
     ProcessMessageOutput Init(const MessageObject& message);
     ProcessMessageOutput SendMessageToUIAndChildPanels(const MessageObject& message);
     /* Forwards to every child; "Success", or for "canSelfUpdate" an owned
-       <response> document ("0" when some child answered "0"). */
+       <response> document ("0" when some child answered "0"). Each child
+       gets a copy through the virtual sendMessage; on an object that is
+       exactly this class (whose sendMessage is the base's) the same record
+       goes straight to the gateway, without copying the message. */
     ProcessMessageOutput SendMessageToChildPanels(const MessageObject& message);
     ProcessMessageOutput SignInComplete(const MessageObject& message);
     ProcessMessageOutput SignedOut(const MessageObject& message);
@@ -89,6 +96,9 @@ public:
     void getLocaleForApplet(std::string& locale);
 
 private:
+    /* The copies SendMessageToChildPanels forwards, one per nesting depth. */
+    ReusableMessageObjects forwardedCopies;
+
     void registerCommands();
     void replaceContainerClient();
     void unloadChildPanels();

@@ -15,7 +15,7 @@ cores=$(nproc 2>/dev/null || echo 2)
 jobs=${FUZZ_JOBS:-$cores}
 [ "$jobs" -gt "$cores" ] && jobs=$cores
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVERDLES_BUILD_FUZZERS=ON -DVERDLES_BUILD_TESTS=OFF \
-  -DVERDLES_BUILD_BENCHMARKS=OFF -DVERDLES_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DVERDLES_BUILD_BENCHMARKS=OFF -DVERDLES_BUILD_TOOLS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j "$cores" >/dev/null
 export ASAN_OPTIONS=detect_leaks=1
 

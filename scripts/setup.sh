@@ -8,6 +8,7 @@ PACKAGES=(
   libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   valgrind gzip binutils
+  chromium
   clang libclang-rt-14-dev
 )
 

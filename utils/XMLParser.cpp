@@ -1,46 +1,38 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include <exception>
 #include <mutex>
 
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/internal/LogForwarding.h>
-#include <VerdlesPanel/utils/internal/XPathCache.h>
-#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
+#include <VerdlesPanel/utils/internal/Utf8Validation.h>
+#include <VerdlesPanel/utils/internal/XPathEvaluation.h>
+#include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
+#include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
 #define XML_LOG(level, ...) PELIX_UTILS_LOG(logger, level, "XMLParser", __VA_ARGS__)
 
+// The guard of the operations: when `condition` holds, writes the line
+// (format and arguments, level 20) and is true, so that the caller returns
+// its failure result. With isInvalidAccess() as the condition the line
+// follows "XML Not initialized".
+#define XML_REFUSED(condition, ...) ((condition) && (XML_LOG(kHostLogDetail, __VA_ARGS__), true))
+
 namespace PelixUtils {
 
+using internal::AsXml;
+using internal::NodeList;
+using internal::QualifiedName;
+using internal::StringValue;
+
 namespace {
-
-const xmlChar* asXml(const std::string& text)
-{
-    return reinterpret_cast<const xmlChar*>(text.c_str());
-}
-
-std::string takeXmlString(xmlChar* text)
-{
-    std::string result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-    xmlFree(text);
-    return result;
-}
 
 void initLibxmlOnce()
 {
@@ -48,411 +40,63 @@ void initLibxmlOnce()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-bool isNamelessKind(xmlNodePtr node)
+// Runs `body`; an exception (out of memory) gives `failed` instead.
+template <typename Result, typename Body>
+Result noThrow(Result failed, Body&& body) noexcept
 {
-    switch (node->type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE:
-    case XML_PI_NODE:
-    case XML_ENTITY_REF_NODE:
-        return false;
-    default:
-        return true;
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return failed;
     }
 }
 
-// The name as written: prefix included; empty for text, comments and the
-// document node.
-std::string qualifiedName(xmlNodePtr node)
+// Text that would not be well-formed in a document (bytes that are not
+// UTF-8, characters XML does not allow) is refused, never written: what
+// the library sends is well-formed whatever it was given.
+constexpr const char* kNotXmlText = "Error in %s, text is not well-formed XML character data";
+
+xmlNodePtr asNode(void* handle)
 {
-    if (isNamelessKind(node) || node->name == nullptr) {
-        return std::string();
-    }
-    std::string name;
-    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
-        node->ns->prefix != nullptr) {
-        name = reinterpret_cast<const char*>(node->ns->prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(node->name);
-    return name;
+    return static_cast<xmlNodePtr>(handle);
 }
 
-std::string stringValue(xmlNodePtr node)
+const std::vector<xmlNodePtr>& nodesOf(void* list)
 {
-    return takeXmlString(xmlXPathCastNodeToString(node));
+    return static_cast<NodeList*>(list)->nodes;
 }
 
-bool isMovableKind(xmlNodePtr node)
+bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 {
-    switch (node->type) {
-    case XML_ELEMENT_NODE:
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-    case XML_COMMENT_NODE:
-    case XML_PI_NODE:
-    case XML_ENTITY_REF_NODE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node)
-{
-    for (xmlNodePtr walk = node; walk != nullptr; walk = walk->parent) {
-        if (walk == candidate) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Links `child` (already unlinked, same document) as the last child of
-// `parent`. Unlike xmlAddChild this never merges adjacent text nodes, which
-// would free `child` behind its handle.
-void linkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
-{
-    child->parent = parent;
-    child->next = nullptr;
-    child->prev = parent->last;
-    if (parent->last != nullptr) {
-        parent->last->next = child;
-    } else {
-        parent->children = child;
-    }
-    parent->last = child;
-}
-
-// Whitespace-only text between elements never becomes a node, except where
-// xml:space="preserve" asks for it. CDATA sections are content and stay.
-void removeBlankTextNodes(xmlNodePtr root)
-{
-    std::vector<xmlNodePtr> pending{root};
-    std::vector<xmlNodePtr> blanks;
-    while (!pending.empty()) {
-        xmlNodePtr node = pending.back();
-        pending.pop_back();
-        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child) &&
-                xmlNodeGetSpacePreserve(node) != 1) {
-                blanks.push_back(child);
-            } else if (child->type == XML_ELEMENT_NODE) {
-                pending.push_back(child);
-            }
-        }
-    }
-    for (xmlNodePtr blank : blanks) {
-        xmlUnlinkNode(blank);
-        xmlFreeNode(blank);
-    }
-}
-
-struct ParseResult {
-    xmlDocPtr doc = nullptr;
-    std::string error;
-};
-
-ParseResult parseDocument(const char* data, std::size_t size, bool lenient)
-{
-    ParseResult result;
-    if (size > XMLParser::kMaxInputBytes) {
-        result.error = "document too large";
-        return result;
-    }
-    internal::XmlErrorCapture capture;
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) {
-        result.error = "out of memory";
-        return result;
-    }
-    // Never NOENT, DTDLOAD, XINCLUDE or HUGE: no external entity, DTD or
-    // network resource is loaded, and libxml2's expansion limits stay on.
-    int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                  XML_PARSE_NODICT;
-    if (lenient) {
-        options |= XML_PARSE_RECOVER;
-    }
-    xmlDocPtr doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, nullptr, options);
-    const bool wellFormed = context->wellFormed != 0 && context->nsWellFormed != 0;
-    if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr && (lenient || wellFormed)) {
-        removeBlankTextNodes(xmlDocGetRootElement(doc));
-        result.doc = doc;
-    } else {
-        result.error = capture.description();
-        if (result.error.empty()) {
-            result.error = doc != nullptr ? "document has no root element" : "document could not be parsed";
-        }
-        if (doc != nullptr) {
-            xmlFreeDoc(doc);
-        }
-    }
-    xmlFreeParserCtxt(context);
-    return result;
-}
-
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        ok = false;
-        error = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
-    } else if (static_cast<unsigned long long>(info.st_size) > XMLParser::kMaxInputBytes) {
-        ok = false;
-        error = "file too large";
-    }
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-        if (done == 0) {
-            ok = false;
-            error = "no data could be read";
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Compact serialisation of one node, UTF-8 text as is.
-bool dumpNode(xmlNodePtr node, std::string& out)
-{
-    internal::XmlErrorCapture capture;
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (buffer == nullptr) {
-        return false;
-    }
-    xmlOutputBufferPtr output = xmlOutputBufferCreateBuffer(buffer, nullptr);
-    if (output == nullptr) {
-        xmlBufferFree(buffer);
-        return false;
-    }
-    xmlNodeDumpOutput(output, node->doc, node, 0, 0, "UTF-8");
-    const bool ok = xmlOutputBufferClose(output) >= 0;
-    if (ok) {
-        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                   static_cast<std::size_t>(xmlBufferLength(buffer)));
-    }
-    xmlBufferFree(buffer);
-    return ok;
-}
-
-// Indented serialisation of a document, declared and written as UTF-8.
-bool dumpDocument(xmlDocPtr doc, std::string& out)
-{
-    internal::XmlErrorCapture capture;
-    xmlChar* memory = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &memory, &size, "UTF-8", 1);
-    if (memory == nullptr) {
-        return false;
-    }
-    out.assign(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
-    xmlFree(memory);
-    return true;
+    return index >= 0 && static_cast<std::size_t>(index) < nodes.size();
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Ownership bookkeeping. A "ticket" marks a parentless node that this parser
-// owns; the node points at its ticket through `_private`. Appending the node
-// anywhere clears the ticket, so the owner never touches a node that has
-// become part of some document (and may have been freed with it).
+// The document and everything else the parser owns. Queries run in the
+// thread's evaluation context, pointed at the document for each query.
 struct XMLParser::Impl {
-    struct Ticket {
-        xmlNodePtr node;
-        bool owned;
-    };
-    struct NodeList {
-        std::vector<xmlNodePtr> nodes;
-    };
-
-    xmlDocPtr document = nullptr;
-    xmlDocPtr holder = nullptr;  // home of loose nodes; no dictionary
-    xmlXPathContextPtr xpath = nullptr;
-    std::vector<std::unique_ptr<NodeList>> lists;
-    std::vector<std::unique_ptr<Ticket>> tickets;
+    internal::XmlNodeOwnership owned;
 
     Impl() { initLibxmlOnce(); }
 
-    ~Impl()
+    xmlDocPtr document() const { return owned.document(); }
+
+    bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        if (xpath != nullptr) {
-            xmlXPathFreeContext(xpath);
-        }
-        if (document != nullptr) {
-            xmlFreeDoc(document);
-        }
-        lists.clear();
-        for (const auto& ticket : tickets) {
-            if (ticket->owned) {
-                ticket->node->_private = nullptr;
-                xmlFreeNode(ticket->node);
-            }
-        }
-        if (holder != nullptr) {
-            xmlFreeDoc(holder);
-        }
+        return internal::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
     }
 
-    xmlDocPtr holderDocument()
+    // The first selected node, or null when nothing is selected or on an
+    // error.
+    xmlNodePtr selectFirst(const std::string& query)
     {
-        if (holder == nullptr) {
-            holder = xmlNewDoc(BAD_CAST "1.0");
-        }
-        return holder;
-    }
-
-    void own(xmlNodePtr node)
-    {
-        tickets.push_back(std::make_unique<Ticket>(Ticket{node, true}));
-        node->_private = tickets.back().get();
-    }
-
-    static void releaseTicket(xmlNodePtr node)
-    {
-        if (node->_private != nullptr) {
-            static_cast<Ticket*>(node->_private)->owned = false;
-            node->_private = nullptr;
-        }
-    }
-
-    // Takes a node out of its document and keeps it, loose, until this
-    // parser dies, so that handles to it stay safe.
-    void retire(xmlNodePtr node)
-    {
-        xmlUnlinkNode(node);
-        xmlDocPtr home = holderDocument();
-        if (home == nullptr) {
-            return;  // out of memory: the node stays loose where it was
-        }
-        if (node->doc != home) {
-            xmlDOMWrapAdoptNode(nullptr, node->doc, node, home, nullptr, 0);
-        } else if (node->type == XML_ELEMENT_NODE) {
-            xmlDOMWrapReconcileNamespaces(nullptr, node, 0);
-        }
-        own(node);
-    }
-
-    NodeList* makeList(std::vector<xmlNodePtr> nodes)
-    {
-        lists.push_back(std::make_unique<NodeList>(NodeList{std::move(nodes)}));
-        return lists.back().get();
-    }
-
-    // Evaluates a query on the document. False on an evaluation error, with
-    // its description; the selected nodes otherwise (namespace nodes, which
-    // the result object owns, are left out).
-    bool evaluate(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
-    {
-        nodes.clear();
-        internal::XmlErrorCapture capture;
-        xmlXPathCompExprPtr compiled = internal::XPathCache::forThisThread().compile(query);
-        if (compiled == nullptr) {
-            error = capture.description();
-            if (error.empty()) {
-                error = "Invalid expression";
-            }
-            return false;
-        }
-        if (xpath == nullptr) {
-            xpath = xmlXPathNewContext(document);
-            if (xpath == nullptr) {
-                error = "out of memory";
-                return false;
-            }
-        }
-        xpath->node = reinterpret_cast<xmlNodePtr>(document);
-        xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, xpath);
-        if (result == nullptr) {
-            error = capture.description();
-            if (error.empty()) {
-                error = "XPath evaluation failed";
-            }
-            return false;
-        }
-        bool ok = true;
-        if (result->type != XPATH_NODESET) {
-            ok = false;
-            error = "expression does not select nodes";
-        } else if (result->nodesetval != nullptr) {
-            nodes.reserve(static_cast<std::size_t>(result->nodesetval->nodeNr));
-            for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-                xmlNodePtr node = result->nodesetval->nodeTab[i];
-                if (node != nullptr && node->type != XML_NAMESPACE_DECL) {
-                    nodes.push_back(node);
-                }
-            }
-        }
-        // Free the result at once: freeing it reads every node of its set.
-        xmlXPathFreeObject(result);
-        return ok;
-    }
-
-    // Makes a new element `name` with text `value` in `doc`; null when the
-    // name is not a valid XML name.
-    static xmlNodePtr newElement(xmlDocPtr doc, const std::string& name, const std::string& value)
-    {
-        if (doc == nullptr || name.empty() || xmlValidateName(asXml(name), 0) != 0) {
-            return nullptr;
-        }
-        xmlNodePtr element = xmlNewDocNode(doc, nullptr, asXml(name), nullptr);
-        if (element == nullptr) {
-            return nullptr;
-        }
-        if (!value.empty()) {
-            xmlNodePtr text = xmlNewDocTextLen(doc, asXml(value), static_cast<int>(value.size()));
-            if (text == nullptr) {
-                xmlFreeNode(element);
-                return nullptr;
-            }
-            linkAsLastChild(element, text);
-        }
-        return element;
-    }
-
-    // Replaces the content of a node by the text `value`. Old children are
-    // retired, not freed: handles to them stay safe.
-    bool setTextContent(xmlNodePtr node, const std::string& value)
-    {
-        if (node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE) {
-            xmlNodeSetContentLen(node, asXml(value), static_cast<int>(value.size()));
-            return true;
-        }
-        while (node->children != nullptr) {
-            retire(node->children);
-        }
-        if (!value.empty()) {
-            xmlNodePtr text = xmlNewDocTextLen(node->doc, asXml(value), static_cast<int>(value.size()));
-            if (text == nullptr) {
-                return false;
-            }
-            linkAsLastChild(node, text);
-        }
-        return true;
+        xmlNodePtr first = nullptr;
+        std::string error;
+        internal::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
+        return first;
     }
 };
-
-// ---------------------------------------------------------------------------
 
 XMLParser::XMLParser() : XMLParser(nullptr) {}
 
@@ -467,12 +111,12 @@ void XMLParser::setLogger(void* loggerObject)
 
 bool XMLParser::isInitialized() const
 {
-    return impl->document != nullptr;
+    return impl->document() != nullptr;
 }
 
 bool XMLParser::isInvalidAccess()
 {
-    if (impl->document != nullptr) {
+    if (impl->document() != nullptr) {
         return false;
     }
     XML_LOG(kHostLogDetail, "XML Not initialized");
@@ -483,25 +127,29 @@ bool XMLParser::isInvalidAccess()
 
 bool XMLParser::initWithXMLPath(const std::string& path)
 {
-    if (impl->document != nullptr) {
+    if (impl->document() != nullptr) {
         XML_LOG(kHostLogError, "Error Description : XML is already initialized, trying to initilize again.");
         return false;
     }
     try {
         std::string bytes;
         std::string readError;
-        if (!readWholeFile(path, bytes, readError)) {
+        const bool read = Platform::ReadRegularFile(path, kMaxInputBytes, bytes, readError);
+        if (read && bytes.empty()) {
+            readError = "no data could be read";
+        }
+        if (!read || bytes.empty()) {
             XML_LOG(kHostLogError, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
             XML_LOG(kHostLogError, "Error Description %s", readError.c_str());
             return false;
         }
-        ParseResult parsed = parseDocument(bytes.data(), bytes.size(), true);
+        internal::ParsedDocument parsed = internal::ParseDocument(bytes.data(), bytes.size(), true);
         if (parsed.doc == nullptr) {
             XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
             XML_LOG(kHostLogError, "Error Description %s", parsed.error.c_str());
             return false;
         }
-        impl->document = parsed.doc;
+        impl->owned.adoptDocument(parsed.doc);
         return true;
     } catch (const std::exception& e) {
         XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
@@ -512,17 +160,17 @@ bool XMLParser::initWithXMLPath(const std::string& path)
 
 bool XMLParser::initWithXMLString(const std::string& xml)
 {
-    if (impl->document != nullptr) {
+    if (impl->document() != nullptr) {
         XML_LOG(kHostLogError, "Error Description : XML is already initialized, tring to initilize again.");
         return false;
     }
     try {
-        ParseResult parsed = parseDocument(xml.data(), xml.size(), false);
+        internal::ParsedDocument parsed = internal::ParseDocument(xml.data(), xml.size(), false);
         if (parsed.doc == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s", parsed.error.c_str());
             return false;
         }
-        impl->document = parsed.doc;
+        impl->owned.adoptDocument(parsed.doc);
         return true;
     } catch (const std::exception& e) {
         XML_LOG(kHostLogDetail, "Exception in initWithXMLString, error description - %s", e.what());
@@ -530,92 +178,100 @@ bool XMLParser::initWithXMLString(const std::string& xml)
     }
 }
 
+bool XMLParser::initWithRootElement(const std::string& name)
+{
+    if (impl->document() != nullptr) {
+        XML_LOG(kHostLogError, "Error Description : XML is already initialized, tring to initilize again.");
+        return false;
+    }
+    return noThrow(false, [&] {
+        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(AsXml("1.0")), xmlFreeDoc);
+        xmlNodePtr root = doc != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
+        if (root == nullptr) {
+            XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
+            return false;
+        }
+        xmlDocSetRootElement(doc.get(), root);
+        impl->owned.adoptDocument(doc.release());
+        return true;
+    });
+}
+
 bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
 {
-    if (path.empty() || impl->document == nullptr) {
+    if (path.empty() || impl->document() == nullptr) {
         return false;
     }
-    try {
+    return noThrow(false, [&] {
         std::string text;
-        return dumpDocument(impl->document, text) && Platform::WriteFileAtomically(path, text);
-    } catch (const std::exception&) {
-        return false;
-    }
+        return internal::DumpDocument(impl->document(), text) && Platform::WriteFileAtomically(path, text);
+    });
 }
 
 bool XMLParser::getXMLString(std::string& out)
 {
-    if (impl->document == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getXMLString");
+    if (XML_REFUSED(impl->document() == nullptr, "Error in getXMLString")) {
         return false;
     }
-    try {
+    return noThrow(false, [&] {
         std::string text;
-        if (!dumpDocument(impl->document, text)) {
+        if (!internal::DumpDocument(impl->document(), text)) {
             XML_LOG(kHostLogDetail, "Error in getXMLString");
             return false;
         }
         out.swap(text);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 // --- queries ---------------------------------------------------------------
 
 bool XMLParser::nodeExistsXQuery(const std::string& query)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in nodeExistsXQuery for query - %s", query.c_str());
+    if (XML_REFUSED(isInvalidAccess(), "Error in nodeExistsXQuery for query - %s", query.c_str())) {
         return false;
     }
-    std::vector<xmlNodePtr> nodes;
-    std::string error;
-    if (!impl->evaluate(query, nodes, error) || nodes.empty()) {
-        XML_LOG(kHostLogDetail, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
-        return false;
-    }
-    return true;
+    return noThrow(false, [&] {
+        if (impl->selectFirst(query) == nullptr) {
+            XML_LOG(kHostLogDetail, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
+            return false;
+        }
+        return true;
+    });
 }
 
 bool XMLParser::stringValueForXQuery(const std::string& query, std::string& value)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in stringValueForXQuery for query - %s", query.c_str());
+    if (XML_REFUSED(isInvalidAccess(), "Error in stringValueForXQuery for query - %s", query.c_str())) {
         return false;
     }
-    try {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->evaluate(query, nodes, error) || nodes.empty()) {
+    return noThrow(false, [&] {
+        xmlNodePtr first = impl->selectFirst(query);
+        if (first == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        xmlChar* text = xmlXPathCastNodeToString(nodes.front());
+        xmlChar* text = xmlXPathCastNodeToString(first);
         if (text == nullptr) {
             XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
                     query.c_str());
             return false;
         }
-        value = takeXmlString(text);
+        internal::AssignXmlString(text, value);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<std::string>& values,
                                          int* count)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in stringValueListForXQuery - %s", query.c_str());
+    if (XML_REFUSED(isInvalidAccess(), "Error in stringValueListForXQuery - %s", query.c_str())) {
         return false;
     }
-    try {
+    return noThrow(false, [&] {
         std::vector<xmlNodePtr> nodes;
         std::string error;
-        if (!impl->evaluate(query, nodes, error)) {
+        if (!impl->select(query, nodes, error)) {
             XML_LOG(kHostLogError, "Error in stringValueListForXQuery for query - %s - err( %s )", query.c_str(),
                     error.c_str());
             return false;
@@ -627,35 +283,29 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
                 XML_LOG(kHostLogError, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), static_cast<int>(i));
                 continue;
             }
-            values.push_back(takeXmlString(text));
+            values.push_back(internal::TakeXmlString(text));
             ++appended;
         }
         if (count != nullptr) {
             *count = appended;
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 void* XMLParser::getNodeForXQuery(const std::string& query)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeForXQuery for query - %s", query.c_str());
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeForXQuery for query - %s", query.c_str())) {
         return nullptr;
     }
-    try {
-        std::vector<xmlNodePtr> nodes;
-        std::string error;
-        if (!impl->evaluate(query, nodes, error) || nodes.empty()) {
+    return noThrow<void*>(nullptr, [&]() -> void* {
+        xmlNodePtr first = impl->selectFirst(query);
+        if (first == nullptr) {
             XML_LOG(kHostLogDetail, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
             return nullptr;
         }
-        return nodes.front();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+        return first;
+    });
 }
 
 void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
@@ -663,14 +313,13 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
     if (count != nullptr) {
         *count = 0;
     }
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeListForXQuery for query - %s", query.c_str());
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeListForXQuery for query - %s", query.c_str())) {
         return nullptr;
     }
-    try {
+    return noThrow<void*>(nullptr, [&]() -> void* {
         std::vector<xmlNodePtr> nodes;
         std::string error;
-        if (!impl->evaluate(query, nodes, error)) {
+        if (!impl->select(query, nodes, error)) {
             XML_LOG(kHostLogDetail, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
                     error.c_str());
             return nullptr;
@@ -679,19 +328,17 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
             return nullptr;
         }
         const int length = static_cast<int>(nodes.size());
-        Impl::NodeList* list = impl->makeList(std::move(nodes));
+        NodeList* list = impl->owned.makeList(std::move(nodes));
         if (count != nullptr) {
             *count = length;
         }
         return list;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    });
 }
 
 bool XMLParser::setValueForXQuery(const std::string& query, const std::string& value)
 {
-    if (impl->document == nullptr) {
+    if (impl->document() == nullptr) {
         XML_LOG(kHostLogError, "setValueForXQuery...XMLParser not initialized");
         return false;
     }
@@ -699,62 +346,45 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
         XML_LOG(kHostLogError, "setValueForXQuery...invalid arguments");
         return false;
     }
-    auto* node = static_cast<xmlNodePtr>(getNodeForXQuery(query));
+    xmlNodePtr node = asNode(getNodeForXQuery(query));
     if (node == nullptr) {
         XML_LOG(kHostLogError, "setValueForXQuery...no node for XQuery");
         return false;
     }
-    try {
-        return impl->setTextContent(node, value);
-    } catch (const std::exception&) {
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "setValueForXQuery")) {
         return false;
     }
+    return noThrow(false, [&] { return impl->owned.setTextContent(node, value); });
 }
 
 // --- node lists --------------------------------------------------------------
 
 void* XMLParser::getNodeAtIndexFromNodeList(void* list, int index)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeAtIndexFromNodeList");
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeAtIndexFromNodeList") ||
+        XML_REFUSED(list == nullptr, "Error in getNodeAtIndexFromNodeList, QVNodeList is NULL") ||
+        XML_REFUSED(!isIndexOf(nodesOf(list), index),
+                    "Error in getNodeAtIndexFromNodeList, invalid index - %d ", index)) {
         return nullptr;
     }
-    if (list == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeAtIndexFromNodeList, QVNodeList is NULL");
-        return nullptr;
-    }
-    const auto& nodes = static_cast<Impl::NodeList*>(list)->nodes;
-    if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeAtIndexFromNodeList, invalid index - %d ", index);
-        return nullptr;
-    }
-    return nodes[static_cast<std::size_t>(index)];
+    return nodesOf(list)[static_cast<std::size_t>(index)];
 }
 
 bool XMLParser::getNodeValueAtIndexFromNodeList(void* list, int index, std::string& value)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeValueAtIndexFromNodeList");
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeValueAtIndexFromNodeList") ||
+        XML_REFUSED(list == nullptr, "Error in getNodeValueAtIndexFromNodeList, QVNodeList is NULL") ||
+        XML_REFUSED(!isIndexOf(nodesOf(list), index),
+                    "Error in getNodeValueAtIndexFromNodeList, invalid index - %d ", index)) {
         return false;
     }
-    if (list == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeValueAtIndexFromNodeList, QVNodeList is NULL");
-        return false;
-    }
-    const auto& nodes = static_cast<Impl::NodeList*>(list)->nodes;
-    if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeValueAtIndexFromNodeList, invalid index - %d ", index);
-        return false;
-    }
-    try {
-        xmlChar* text = xmlXPathCastNodeToString(nodes[static_cast<std::size_t>(index)]);
+    return noThrow(false, [&] {
+        xmlChar* text = xmlXPathCastNodeToString(nodesOf(list)[static_cast<std::size_t>(index)]);
         if (text != nullptr) {
-            value = takeXmlString(text);
+            value = internal::TakeXmlString(text);
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 void* XMLParser::getChildrenNodeList(void* node, int* count)
@@ -766,34 +396,29 @@ void* XMLParser::getChildrenNodeList(void* node, int* count)
     if (node == nullptr) {
         return nullptr;
     }
-    try {
+    return noThrow<void*>(nullptr, [&]() -> void* {
         std::vector<xmlNodePtr> children;
-        for (xmlNodePtr child = static_cast<xmlNodePtr>(node)->children; child != nullptr;
-             child = child->next) {
+        for (xmlNodePtr child = asNode(node)->children; child != nullptr; child = child->next) {
             if (child->type != XML_COMMENT_NODE) {
                 children.push_back(child);
             }
         }
         const int length = static_cast<int>(children.size());
-        Impl::NodeList* list = impl->makeList(std::move(children));
+        NodeList* list = impl->owned.makeList(std::move(children));
         *count = length;
         return list;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    });
 }
 
 // --- reading nodes -------------------------------------------------------------
 
 bool XMLParser::getRootNode(void*& root)
 {
-    if (impl->document == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getRootNode");
+    if (XML_REFUSED(impl->document() == nullptr, "Error in getRootNode")) {
         return false;
     }
-    xmlNodePtr element = xmlDocGetRootElement(impl->document);
-    if (element == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getRootNode, document has no root element");
+    xmlNodePtr element = xmlDocGetRootElement(impl->document());
+    if (XML_REFUSED(element == nullptr, "Error in getRootNode, document has no root element")) {
         return false;
     }
     root = element;
@@ -802,44 +427,26 @@ bool XMLParser::getRootNode(void*& root)
 
 bool XMLParser::getNodeTag(void* node, std::string& tag)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeTag");
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeTag") ||
+        XML_REFUSED(node == nullptr, "Error in getNodeTag, node is null")) {
         return false;
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeTag, node is null");
-        return false;
-    }
-    try {
-        tag = qualifiedName(static_cast<xmlNodePtr>(node));
+    return noThrow(false, [&] {
+        tag = QualifiedName(asNode(node));
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool XMLParser::getNodeXMLString(void* node, std::string& xml)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeXMLString");
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeXMLString") ||
+        XML_REFUSED(node == nullptr, "Error in getNodeXMLString, node is null") ||
+        XML_REFUSED(asNode(node)->children == nullptr, "Error in getNodeXMLString, current node is null")) {
         return false;
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeXMLString, node is null");
-        return false;
-    }
-    auto* current = static_cast<xmlNodePtr>(node);
-    if (current->children == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeXMLString, current node is null");
-        return false;
-    }
-    for (xmlNodePtr child = current->children; child != nullptr; child = child->next) {
+    for (xmlNodePtr child = asNode(node)->children; child != nullptr; child = child->next) {
         if (child->type != XML_COMMENT_NODE) {
-            try {
-                return dumpNode(child, xml);
-            } catch (const std::exception&) {
-                return false;
-            }
+            return noThrow(false, [&] { return internal::DumpNode(child, xml); });
         }
     }
     return false;
@@ -847,138 +454,125 @@ bool XMLParser::getNodeXMLString(void* node, std::string& xml)
 
 bool XMLParser::getXMLStringOfNode(void* node, std::string& xml)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getXMLStringOfNode");
+    if (XML_REFUSED(isInvalidAccess(), "Error in getXMLStringOfNode") ||
+        XML_REFUSED(node == nullptr, "Error in getXMLStringOfNode, node is null")) {
         return false;
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getXMLStringOfNode, node is null");
-        return false;
-    }
-    try {
-        return dumpNode(static_cast<xmlNodePtr>(node), xml);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return noThrow(false, [&] { return internal::DumpNode(asNode(node), xml); });
 }
 
 bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
 {
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getNodeFirstChildString");
+    if (XML_REFUSED(isInvalidAccess(), "Error in getNodeFirstChildString") ||
+        XML_REFUSED(node == nullptr, "Error in getNodeFirstChildString, node is null!") ||
+        XML_REFUSED(asNode(node)->children == nullptr, "Error in getNodeFirstChildString, curNode is null!")) {
         return false;
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeFirstChildString, node is null!");
-        return false;
-    }
-    xmlNodePtr first = static_cast<xmlNodePtr>(node)->children;
-    if (first == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getNodeFirstChildString, curNode is null!");
-        return false;
-    }
-    try {
-        return dumpNode(first, xml);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return noThrow(false, [&] { return internal::DumpNode(asNode(node)->children, xml); });
 }
 
 std::map<std::string, std::string> XMLParser::getMapFromNode(void* node)
 {
-    std::map<std::string, std::string> entries;
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getMapFromNode");
-        return entries;
+    using Map = std::map<std::string, std::string>;
+    if (XML_REFUSED(isInvalidAccess(), "Error in getMapFromNode") ||
+        XML_REFUSED(node == nullptr, "getMapFromNode ... node is null")) {
+        return Map();
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "getMapFromNode ... node is null");
-        return entries;
-    }
-    try {
-        for (xmlNodePtr child = static_cast<xmlNodePtr>(node)->children; child != nullptr;
-             child = child->next) {
-            std::string name = qualifiedName(child);
+    return noThrow(Map(), [&] {
+        Map entries;
+        for (xmlNodePtr child = asNode(node)->children; child != nullptr; child = child->next) {
+            std::string name = QualifiedName(child);
             if (!name.empty() && entries.find(name) == entries.end()) {
-                entries.emplace(std::move(name), stringValue(child));
+                entries.emplace(std::move(name), StringValue(child));
             }
         }
-    } catch (const std::exception&) {
-        entries.clear();
+        return entries;
+    });
+}
+
+int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, int count, std::string* values,
+                                        bool* found)
+{
+    for (int i = 0; i < count; ++i) {
+        found[i] = false;
     }
-    return entries;
+    if (XML_REFUSED(isInvalidAccess(), "Error in getValuesOfNamedChildren") ||
+        XML_REFUSED(node == nullptr, "getValuesOfNamedChildren ... node is null")) {
+        return 0;
+    }
+    return noThrow(0, [&] {
+        int matched = 0;
+        for (xmlNodePtr child = asNode(node)->children; child != nullptr && matched < count; child = child->next) {
+            for (int i = 0; i < count; ++i) {
+                // The first child of a name wins.
+                if (!found[i] && internal::HasQualifiedName(child, names[i])) {
+                    internal::AssignXmlString(xmlXPathCastNodeToString(child), values[i]);
+                    found[i] = true;
+                    ++matched;
+                    break;
+                }
+            }
+        }
+        return matched;
+    });
 }
 
 std::map<std::string, std::string> XMLParser::getMapOfNode(void* node)
 {
-    std::map<std::string, std::string> entries;
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getMapOfNode");
-        return entries;
+    using Map = std::map<std::string, std::string>;
+    if (XML_REFUSED(isInvalidAccess(), "Error in getMapOfNode") ||
+        XML_REFUSED(node == nullptr, "Error in getMapOfNode, node is null")) {
+        return Map();
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getMapOfNode, node is null");
-        return entries;
+    const xmlElementType type = asNode(node)->type;
+    if (type == XML_TEXT_NODE || type == XML_CDATA_SECTION_NODE || type == XML_COMMENT_NODE) {
+        return Map();
     }
-    auto* current = static_cast<xmlNodePtr>(node);
-    if (current->type == XML_TEXT_NODE || current->type == XML_CDATA_SECTION_NODE ||
-        current->type == XML_COMMENT_NODE) {
-        return entries;
-    }
-    try {
-        entries.emplace(qualifiedName(current), stringValue(current));
-    } catch (const std::exception&) {
-        entries.clear();
-    }
-    return entries;
+    return noThrow(Map(), [&] { return Map{{QualifiedName(asNode(node)), StringValue(asNode(node))}}; });
 }
 
 std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 {
-    std::map<std::string, std::string> entries;
-    if (isInvalidAccess()) {
-        XML_LOG(kHostLogDetail, "Error in getAttrsMapOfNode");
-        return entries;
+    using Map = std::map<std::string, std::string>;
+    if (XML_REFUSED(isInvalidAccess(), "Error in getAttrsMapOfNode") ||
+        XML_REFUSED(node == nullptr, "Error in getAttrsMapOfNode, node is null")) {
+        return Map();
     }
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in getAttrsMapOfNode, node is null");
-        return entries;
+    if (asNode(node)->type != XML_ELEMENT_NODE) {
+        return Map();
     }
-    auto* current = static_cast<xmlNodePtr>(node);
-    if (current->type != XML_ELEMENT_NODE) {
-        return entries;
-    }
-    try {
-        for (xmlAttrPtr attribute = current->properties; attribute != nullptr; attribute = attribute->next) {
-            auto* asNode = reinterpret_cast<xmlNodePtr>(attribute);
-            std::string name = qualifiedName(asNode);
+    return noThrow(Map(), [&] {
+        Map entries;
+        for (xmlAttrPtr attribute = asNode(node)->properties; attribute != nullptr; attribute = attribute->next) {
+            auto* asAttribute = reinterpret_cast<xmlNodePtr>(attribute);
+            std::string name = QualifiedName(asAttribute);
             if (entries.find(name) == entries.end()) {
-                entries.emplace(std::move(name), stringValue(asNode));
+                entries.emplace(std::move(name), StringValue(asAttribute));
             }
         }
-    } catch (const std::exception&) {
-        entries.clear();
-    }
-    return entries;
+        return entries;
+    });
 }
 
 // --- building ------------------------------------------------------------------
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node)
 {
-    try {
-        xmlNodePtr element = Impl::newElement(impl->holderDocument(), name, value);
-        if (element == nullptr) {
-            XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
-            return false;
-        }
-        impl->own(element);
-        node = element;
-        return true;
-    } catch (const std::exception&) {
-        XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue")) {
         return false;
     }
+    xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
+        xmlNodePtr made = internal::NewElement(impl->owned.holderDocument(), name, value);
+        if (made != nullptr) {
+            impl->owned.own(made);
+        }
+        return made;
+    });
+    if (XML_REFUSED(element == nullptr, "Error in createNodeWithNameAndValue, XML Not initialized.")) {
+        return false;
+    }
+    node = element;
+    return true;
 }
 
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent)
@@ -989,60 +583,37 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent, void*& child)
 {
-    if (parent == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in addChildToNode, parent node is null!");
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addChildToNode")) {
         return false;
     }
-    auto* parentNode = static_cast<xmlNodePtr>(parent);
-    if (parentNode->type != XML_ELEMENT_NODE) {
-        XML_LOG(kHostLogDetail, "Error in addChildToNode, parent node is not an element!");
+    if (XML_REFUSED(parent == nullptr, "Error in addChildToNode, parent node is null!") ||
+        XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE,
+                    "Error in addChildToNode, parent node is not an element!")) {
         return false;
     }
     // Made directly in the parent's document, so nothing needs adopting.
-    xmlNodePtr element = nullptr;
-    try {
-        element = Impl::newElement(parentNode->doc, name, value);
-    } catch (const std::exception&) {
-        element = nullptr;
-    }
+    xmlNodePtr element =
+        noThrow<xmlNodePtr>(nullptr, [&] { return internal::NewElement(asNode(parent)->doc, name, value); });
     if (element == nullptr) {
         XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
         XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
         return false;
     }
-    linkAsLastChild(parentNode, element);
+    internal::LinkAsLastChild(asNode(parent), element);
     child = element;
     return true;
 }
 
 bool XMLParser::addChildToNode(void* child, void* parent)
 {
-    if (child == nullptr || parent == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in addChildToNode, newNode or node is null!");
+    if (XML_REFUSED(child == nullptr || parent == nullptr, "Error in addChildToNode, newNode or node is null!") ||
+        XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE || !internal::IsMovableKind(asNode(child)),
+                    "Error in addChildToNode, node kind cannot be moved there!") ||
+        XML_REFUSED(internal::IsAncestorOrSelf(asNode(child), asNode(parent)),
+                    "Error in addChildToNode, node cannot be moved under itself!")) {
         return false;
     }
-    auto* childNode = static_cast<xmlNodePtr>(child);
-    auto* parentNode = static_cast<xmlNodePtr>(parent);
-    if (parentNode->type != XML_ELEMENT_NODE || !isMovableKind(childNode)) {
-        XML_LOG(kHostLogDetail, "Error in addChildToNode, node kind cannot be moved there!");
-        return false;
-    }
-    if (isAncestorOrSelf(childNode, parentNode)) {
-        XML_LOG(kHostLogDetail, "Error in addChildToNode, node cannot be moved under itself!");
-        return false;
-    }
-    Impl::releaseTicket(childNode);
-    xmlUnlinkNode(childNode);
-    if (childNode->doc != parentNode->doc) {
-        // Re-homes names, texts and namespaces into the destination document.
-        xmlDOMWrapAdoptNode(nullptr, childNode->doc, childNode, parentNode->doc, parentNode, 0);
-        linkAsLastChild(parentNode, childNode);
-    } else {
-        linkAsLastChild(parentNode, childNode);
-        if (childNode->type == XML_ELEMENT_NODE) {
-            xmlDOMWrapReconcileNamespaces(nullptr, childNode, 0);
-        }
-    }
+    internal::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
     return true;
 }
 
@@ -1057,33 +628,28 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in addAttributeToNode, node is null!");
-        return false;
-    }
-    auto* element = static_cast<xmlNodePtr>(node);
-    if (element->type != XML_ELEMENT_NODE || name.empty() || xmlValidateName(asXml(name), 0) != 0) {
-        XML_LOG(kHostLogDetail, "Error in addAttributeToNode, invalid node or attribute name!");
+    if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
+        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !internal::IsValidName(name),
+                    "Error in addAttributeToNode, invalid node or attribute name!") ||
+        XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
         return false;
     }
     // A name the element already carries takes the new value: an element
     // never holds two attributes of one name.
-    return xmlSetProp(element, asXml(name), asXml(value)) != nullptr;
+    return xmlSetProp(asNode(node), AsXml(name), AsXml(value)) != nullptr;
 }
 
 bool XMLParser::deleteNode(void* node)
 {
-    if (node == nullptr) {
-        XML_LOG(kHostLogDetail, "Error in deleteNode, node is null!");
+    if (XML_REFUSED(node == nullptr, "Error in deleteNode, node is null!")) {
         return true;
     }
-    auto* current = static_cast<xmlNodePtr>(node);
-    if (current->parent != nullptr && (isMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
-        try {
-            impl->retire(current);
-        } catch (const std::exception&) {
-            // The node stays where it is; nothing was freed.
-        }
+    xmlNodePtr current = asNode(node);
+    if (current->parent != nullptr && (internal::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
+        noThrow(false, [&] {
+            impl->owned.retire(current);
+            return true;
+        });
     }
     return true;
 }

@@ -14,8 +14,9 @@
  * repaired where possible; a file that yields no root element fails).
  * Whitespace-only text between elements never becomes a node (except under
  * xml:space="preserve"). External entities, DTDs and network resources are
- * never loaded; entity-expansion and depth limits stay on; inputs larger
- * than kMaxInputBytes are refused. The host's libxml2 settings and error
+ * never loaded; inputs larger than kMaxInputBytes, and documents beyond
+ * the shape limits below (attributes, namespace declarations, depth, name
+ * length, entity expansion), are refused. The host's libxml2 settings and error
  * handlers are never changed as the host would see them.
  *
  * Queries are XPath 1.0 location paths evaluated from the document node.
@@ -60,6 +61,26 @@ public:
     /* Largest text or file accepted by the two loaders. */
     static constexpr std::size_t kMaxInputBytes = 64u * 1024u * 1024u;
 
+    /* Shape limits, far beyond any payload, reply or file the library reads;
+       they keep the cost of reading a document linear in its size. A text or
+       file beyond one is refused like a malformed one (false, with a line
+       naming the limit). Attributes of one element (namespace declarations
+       not counted): */
+    static constexpr std::size_t kMaxAttributesPerElement = 64;
+    /* Namespace declarations on an element and its ancestors together. */
+    static constexpr std::size_t kMaxNamespacesInScope = 64;
+    /* Elements open at once (the parser's own limit, one past its
+       xmlParserMaxDepth of 256; checked here as well when the process has
+       raised that). */
+    static constexpr std::size_t kMaxDepth = 257;
+    /* Bytes of an element or attribute name part (the parser's own limit:
+       a name costs time in proportion to its length). */
+    static constexpr std::size_t kMaxNameLength = 50000;
+    /* Entity references stay unexpanded in the tree, and reading a value
+       expands them: a document whose text, every reference expanded, would
+       exceed its literal text by more than this many bytes is refused. */
+    static constexpr std::size_t kMaxEntityExpansionBytes = 1024u * 1024u;
+
     XMLParser();
     /* `logger` is a UtilsLogger* (or null for the utility log globals). */
     explicit XMLParser(void* logger);
@@ -79,6 +100,10 @@ public:
     bool initWithXMLPath(const std::string& path);
     /* Strictly parses a text; refused when already loaded. */
     bool initWithXMLString(const std::string& xml);
+    /* A new document holding only the empty element `name` (what parsing
+       "<name/>" gives, without parsing); refused when already loaded or
+       when the name is not a valid element name. */
+    bool initWithRootElement(const std::string& name);
     /* Writes the indented document, declared UTF-8, atomically (temporary
        file in the same directory, flushed, renamed over the target). */
     bool writeXMLToFilePathInUTF8(const std::string& path);
@@ -118,12 +143,23 @@ public:
     /* Child element name -> string value; the first child of a name wins.
        Children without a name (text, comments) are skipped. */
     std::map<std::string, std::string> getMapFromNode(void* node);
+    /* The same without a map: for each i < count, the string value of the
+       first child named names[i] into values[i] and true into found[i];
+       values of absent names are left untouched and found[i] is false.
+       Returns how many names were found. */
+    int getValuesOfNamedChildren(void* node, const char* const* names, int count, std::string* values,
+                                 bool* found);
     /* At most one entry: the node's own name -> its string value. */
     std::map<std::string, std::string> getMapOfNode(void* node);
     /* Attribute name -> value; the first attribute of a name wins. */
     std::map<std::string, std::string> getAttrsMapOfNode(void* node);
 
     // --- building (no loaded document needed) ------------------------------
+    /* Every text put into a document (element text, attribute values, the
+       value of setValueForXQuery) must be UTF-8 made of characters XML
+       allows (no control characters but tab, line feed and carriage
+       return); other text is refused (false, with a line), so a document
+       built here always serialises as well-formed XML. */
     /* A new, unlinked element `name` holding the text `value`, owned by this
        parser until it is appended somewhere. Invalid element names fail. */
     bool createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node);

@@ -9,7 +9,7 @@
  *   }
  *   std::string AlertData::toXmlString()
  *   {
- *       return RecordXml::write("<AlertData/>", [this](RecordXml::Element& out) {
+ *       return RecordXml::write("AlertData", [this](RecordXml::Element& out) {
  *           out.boolean("showIcon", showIcon);
  *       });
  *   }
@@ -102,8 +102,22 @@ public:
 
     /* Child name to text of the root element, first child of a name wins. */
     std::map<std::string, std::string> rootChildren();
-    /* The same map for every element the query selects, in document order. */
-    std::vector<std::map<std::string, std::string>> childrenOfEach(const char* query);
+    /* For every element the query selects, in document order: each(values,
+       found) with the texts of its first children named `names` (found[i]
+       false, values[i] unspecified, for an absent name). No map is built. */
+    template <std::size_t N, typename Each>
+    void namedChildrenOfEach(const char* query, const char* const (&names)[N], Each each)
+    {
+        int count = 0;
+        void* list = xml.getNodeListForXQuery(query, &count);
+        std::string values[N];
+        bool found[N];
+        for (int i = 0; list != nullptr && i < count; ++i) {
+            xml.getValuesOfNamedChildren(xml.getNodeAtIndexFromNodeList(list, i), names, static_cast<int>(N), values,
+                                         found);
+            each(values, found);
+        }
+    }
 
 private:
     std::string textOf(const char* query);
@@ -141,7 +155,7 @@ private:
 /* A record document built from its empty root element. */
 class Writer {
 public:
-    explicit Writer(const char* rootText);
+    explicit Writer(const char* rootName);
     Element root();
     /* The serialised document, or the empty text when it was never created. */
     std::string result();
@@ -166,13 +180,13 @@ void read(Record& record, const std::string& xml, Steps steps) noexcept
     }
 }
 
-/* The text of a document made from `rootText` with the children that
-   `steps` (a callable taking Element&) appends to its root. */
+/* The text of a document made of the element `rootName` with the children
+   that `steps` (a callable taking Element&) appends to it. */
 template <typename Steps>
-std::string write(const char* rootText, Steps steps) noexcept
+std::string write(const char* rootName, Steps steps) noexcept
 {
     try {
-        Writer out(rootText);
+        Writer out(rootName);
         Element root = out.root();
         steps(root);
         return out.result();

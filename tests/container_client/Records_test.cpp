@@ -14,6 +14,7 @@
 #include <VerdlesPanel/container_client/HeaderBarData.h>
 #include <VerdlesPanel/container_client/PinData.h>
 #include <VerdlesPanel/container_client/StatusBarData.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 #include "RecordTestSupport.h"
 
 using RecordTest::compact;
@@ -223,6 +224,56 @@ TEST(RecordsWrite, EachRecordWritesItsElementsInOrder)
 {
     for (const WrittenCase& c : writtenCases()) {
         EXPECT_EQ(compact(c.write()), c.expected) << c.label;
+    }
+}
+
+// Bytes that are not text never reach the written document: every text field
+// that holds them is left out, and the document parses again.
+TEST(RecordsWrite, TextThatIsNotXmlLeavesItsFieldOutAndTheDocumentWellFormed)
+{
+    const std::string bad = "x\xFF\xC0\xAF\x01";
+    auto badReceiver = [&](ActionReceiverClientInfo& info) { info = {bad, bad, bad}; };
+    const std::vector<std::pair<const char*, std::function<std::string()>>> records = {
+        {"AlertData",
+         [&] {
+             AlertData r;
+             r.titleText = r.alertText = r.onActionMessage = r.context = r.okText = r.cancelText = bad;
+             badReceiver(r.actionReceiverClientInfo);
+             return r.toXmlString();
+         }},
+        {"AlertWithListData",
+         [&] {
+             AlertWithListData r;
+             r.title = r.heading = r.subHeading = r.picture = r.onActionMessage = r.context = bad;
+             r.okText = r.cancelText = r.tertiatyButtonText = r.linkText = bad;
+             badReceiver(r.actionReceiverClientInfo);
+             MessageDetails entry;
+             entry.heading = entry.subHeading = entry.linkText = entry.context = entry.onActionMessage = bad;
+             r.addMessageDetails(entry);
+             return r.toXmlString();
+         }},
+        {"StatusBarData",
+         [&] {
+             StatusBarData r;
+             r.message = r.actionText = r.onActionMessage = r.context = bad;
+             badReceiver(r.actionReceiverClientInfo);
+             return r.toXmlString();
+         }},
+        {"HeaderBarData",
+         [&] {
+             HeaderBarData r;
+             r.progress = r.buttonText = bad;
+             r.data = {{"k", bad}};
+             return r.toXmlString();
+         }},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.first);
+        const std::string xml = record.second();
+        ASSERT_FALSE(xml.empty());
+        EXPECT_EQ(xml.find('\xFF'), std::string::npos) << xml;
+        PelixUtils::XMLParser reread;
+        EXPECT_TRUE(reread.initWithXMLString(xml)) << xml;
     }
 }
 

@@ -193,3 +193,39 @@ TEST_F(ChildPanelsTest, CanSelfUpdateIsZeroOnlyWhenAChildAnswersZero)
 }
 
 }  // namespace
+
+namespace {
+
+/* A panel whose sendMessage is overridden: it records what it is given. */
+class OverridingPanel : public VerdlesBLMessageProcessor {
+public:
+    std::vector<std::string> sends;  // "targetType:targetID:targetVersion:requestID"
+
+    std::string sendMessage(MessageObject& message) override
+    {
+        sends.push_back(message.targetType + ":" + message.targetID + ":" + message.targetVersion + ":" +
+                        message.requestID);
+        return message.targetID == "B_BL" ? "0" : "1";
+    }
+};
+
+TEST(ChildPanelsOverride, ForwardingGoesThroughAnOverriddenSendMessage)
+{
+    OverridingPanel panel;
+    ChildPanel a;
+    a.appletID = "A_BL";
+    a.version = "1.0";
+    ChildPanel b = a;
+    b.appletID = "B_BL";
+    b.version = "2.0";
+    panel.childPanels[2] = b;
+    panel.childPanels[1] = a;
+    MessageObject question;
+    question.message = "canSelfUpdate";
+    question.requestID = "req-1";
+    EXPECT_EQ(panel.SendMessageToChildPanels(question).GetOutputStr(),
+              "<response><canSelfUpdate>0</canSelfUpdate></response>");
+    EXPECT_EQ(panel.sends, (std::vector<std::string>{"Applet:A_BL:1.0:req-1", "Applet:B_BL:2.0:req-1"}));
+}
+
+}  // namespace

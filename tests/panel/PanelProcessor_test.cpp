@@ -131,6 +131,38 @@ TEST_F(PanelProcessorTest, InitWithUnparsablePayloadSendsNothing)
     }
 }
 
+// The sender's instance goes into the children's Init document: text that
+// cannot be written into a well-formed document refuses the whole Init.
+TEST_F(PanelProcessorTest, InitFromASenderThatIsNotTextSendsNothing)
+{
+    Start({Element("Alpha", "1")});
+    const char* const senders[] = {
+        "s\xFF\xFEid",       // bytes that are never UTF-8
+        "s\xC0\xAFid",       // overlong encoding
+        "s\xED\xA0\x80id",   // surrogate
+        "s\xE2\x82",         // truncated sequence
+        "s\x01id",           // control character
+        "s\xEF\xBF\xBFid",   // U+FFFF
+    };
+    for (const char* sender : senders) {
+        SCOPED_TRACE(sender);
+        host->clearRecords();
+        MessageObject init = Incoming("Init", "<init/>");
+        init.sourceInstanceID = sender;
+        const SimulatedHost::PluginReply reply = host->processMessage(init);
+        EXPECT_EQ(reply.text, "<error/>");
+        EXPECT_TRUE(host->sent().empty());
+    }
+    // A sender in any script is text and goes through.
+    host->clearRecords();
+    MessageObject init = Incoming("Init", "<init/>");
+    init.sourceInstanceID = "\xE6\x97\xA5-\xF0\x9F\x98\x80";
+    host->processMessage(init);
+    ASSERT_EQ(host->sentWithCommand("Init").size(), 1u);
+    EXPECT_EQ(childrenOf(host->sentWithCommand("Init")[0].xmlData, "/init"),
+              (std::vector<std::string>{"sourceInstanceID=\xE6\x97\xA5-\xF0\x9F\x98\x80"}));
+}
+
 TEST_F(PanelProcessorTest, InitStartsUserInterfaceWithTitleAndChildrenWithSender)
 {
     Start({Element("Alpha", "1")});

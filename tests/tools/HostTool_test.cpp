@@ -2,7 +2,11 @@
 // test (one well-behaved, one per fault) and on the real library.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultPlan.h"
 #include "XmlTree.h"
 
 namespace {
@@ -40,18 +45,54 @@ std::string data(const std::string& name)
     return std::string(VERDLES_TOOL_TEST_DATA) + "/" + name;
 }
 
-/* Runs the tool with `arguments`; the exit code is -1 unless it exited. */
-ToolRun runTool(const std::string& arguments)
+/* The processes whose parent is this one: after a run of the tool, any
+   process the tool left behind (this test reaps orphans, see below). */
+std::vector<pid_t> ownChildren()
 {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    while (const struct dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
+        const std::string stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == getpid()) {
+            children.push_back(static_cast<pid_t>(std::stol(entry->d_name)));
+        }
+    }
+    if (proc != nullptr) {
+        closedir(proc);
+    }
+    return children;
+}
+
+/* Runs the tool with `arguments` (in `directory`, when given); the exit
+   code is -1 unless it exited. Fails the test when a process outlives it:
+   this process reaps orphans, so whatever the tool leaves comes here. */
+ToolRun runTool(const std::string& arguments, const std::string& directory = "")
+{
+    static const int reaper = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    (void)reaper;
     static int counter = 0;
     const std::string base = output("run" + std::to_string(++counter));
-    const std::string command = std::string("'") + VERDLES_HOST_TOOL + "' " + arguments + " >'" + base +
-                                ".out' 2>'" + base + ".err'";
+    const std::string command = (directory.empty() ? std::string() : "cd '" + directory + "' && ") + "'" +
+                                VERDLES_HOST_TOOL + "' " + arguments + " >'" + base + ".out' 2>'" + base + ".err'";
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = readFile(base + ".out");
     run.err = readFile(base + ".err");
+    const std::vector<pid_t> strays = ownChildren();
+    EXPECT_TRUE(strays.empty()) << strays.size() << " processes outlived verdles-host " << arguments;
+    for (pid_t stray : strays) {
+        kill(stray, SIGKILL);
+        waitpid(stray, nullptr, 0);
+    }
     return run;
 }
 
@@ -71,49 +112,164 @@ std::string checkLine(const std::string& json, const std::string& check)
     return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
 }
 
-TEST(HostToolValidate, TheWellBehavedPluginPassesEveryCheck)
+/* The check names `validate --list` prints. */
+std::vector<std::string> listedChecks()
 {
+    std::istringstream lines(runTool("validate --list").out);
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(lines, line)) {
+        names.push_back(line.substr(0, line.find(' ')));
+    }
+    return names;
+}
+
+TEST(HostToolValidate, TheWellBehavedPluginPassesEveryCheckOfTheGenericSession)
+{
+    const std::size_t checks = listedChecks().size();
+    ASSERT_GE(checks, 16u);
     const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(countOf(run.out, " pass "), 11u) << run.out;
-    EXPECT_NE(run.out.find("11 checks: 11 passed, 0 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("with the generic session (applet id test_plugin_good)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::to_string(checks) + " checks: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" 0 failed, 0 crashed, 0 timed out"), std::string::npos) << run.out;
+    const ToolRun named = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --applet-id Notes_BL --check session-passes");
+    EXPECT_NE(named.out.find("(applet id Notes_BL)"), std::string::npos) << named.out;
+}
+
+TEST(HostToolValidate, EveryCheckIsListedWithADescriptionAndReportsInThatOrder)
+{
+    const std::vector<std::string> names = listedChecks();
+    const std::string help = runTool("--help").out;
+    const std::string readme = readFile(data("../../../README.md"));
+    for (const std::string& name : names) {
+        EXPECT_NE(help.find("\n" + name + " "), std::string::npos) << name << " not in --help";
+        EXPECT_NE(readme.find("| `" + name + "` |"), std::string::npos) << name << " not in the README";
+    }
+    const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --json -j 3");
+    std::vector<std::string> reported;
+    for (const std::string& name : names) {
+        const std::size_t at = run.out.find("{\"kind\":\"check\",\"name\":\"" + name + "\"");
+        EXPECT_NE(at, std::string::npos) << name;
+        reported.push_back(name);
+        EXPECT_TRUE(reported.size() < 2 || at > run.out.find("\"name\":\"" + reported[reported.size() - 2] + "\""))
+            << name << " out of order";
+    }
+    EXPECT_NE(run.out.find("{\"kind\":\"result\""), std::string::npos);
 }
 
 struct FaultCase {
     const char* plugin;
-    const char* check;   // the check that must fail
-    const char* reason;  // a regular expression its reason must contain
+    const char* arguments;  // further options, --check among them
+    const char* check;      // the check whose result is named
+    const char* result;     // passed, failed, crashed, timed-out, skipped
+    const char* reason;     // a regular expression its reason must contain
 };
 
-TEST(HostToolValidate, EachFaultFailsItsCheckAndTheValidatorGoesOn)
+TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
 {
     const FaultCase cases[] = {
-        {VERDLES_TEST_PLUGIN_NULL_REPLY, "replies-never-null", "processMessage returned null for"},
-        {VERDLES_TEST_PLUGIN_CRASH, "invalid-records", "crashed|SEGV"},
-        {VERDLES_TEST_PLUGIN_CRASH, "unknown-command-empty", "crashed|SEGV"},
-        {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "host-replies-released-once", "host replies never released"},
-        {VERDLES_TEST_PLUGIN_READ_RELEASED, "host-replies-released-once",
+        {VERDLES_TEST_PLUGIN_NULL_REPLY, "", "replies-never-null", "failed", "processMessage returned null for"},
+        {VERDLES_TEST_PLUGIN_CRASH, "", "invalid-records", "crashed", "crashed"},
+        {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "", "host-replies-released-once", "failed", "host replies never released"},
+        {VERDLES_TEST_PLUGIN_READ_RELEASED, "", "host-replies-released-once", "failed",
          "read the host's reply to .*GetAppletRelationshipInfo.* after releasing it"},
-        {VERDLES_TEST_PLUGIN_RELEASE_UNREAD, "host-replies-released-once",
+        {VERDLES_TEST_PLUGIN_RELEASE_UNREAD, "", "host-replies-released-once", "failed",
          "released the reply to .*GetAppletRelationshipInfo.* without reading it"},
 #if defined(VERDLES_SANITIZE)
         // Only the sanitizer's allocator tells whether a block was freed.
-        {VERDLES_TEST_PLUGIN_KEEP_REPLIES, "heap-replies-release", "left the reply allocated"},
+        {VERDLES_TEST_PLUGIN_KEEP_REPLIES, "--scenario " VERDLES_TOOL_TEST_DATA "/test-plugin.xml",
+         "heap-replies-release", "failed", "left the reply allocated"},
 #endif
-        {VERDLES_TEST_PLUGIN_STDOUT, "silent-stdio", "wrote to standard output .*processing Init"},
-        {VERDLES_TEST_PLUGIN_HANG, "no-calls-after-finalize", "timed out after 1 s"},
-        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "exports", "does not export finalize"},
+        {VERDLES_TEST_PLUGIN_STDOUT, "", "silent-stdio", "failed", "wrote to standard output .*processing"},
+        {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "no-calls-after-finalize", "timed-out", "timed out after 1 s"},
+        {VERDLES_TEST_PLUGIN_HANG, "--cpu-limit 1 --timeout 60", "finalize-null-argument", "timed-out",
+         "exceeded the CPU-time limit of 1 s"},
+        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "exports", "failed", "does not export finalize"},
+        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "replies-never-null", "skipped", "needs the three entry points"},
+        {VERDLES_TEST_PLUGIN_FORK, "--timeout 2", "replies-never-null", "passed", "every reply a text"},
+        {VERDLES_TEST_PLUGIN_CLOSE_STDIO, "", "standard-streams-open", "failed",
+         "closed standard input; closed standard output; closed standard error"},
+        {VERDLES_TEST_PLUGIN_HOG_MEMORY, "--memory-limit 200", "unknown-command-empty", "failed",
+         "exceeded the memory limit of 200 MiB"},
+        {VERDLES_TEST_PLUGIN_FLOOD, "--output-limit 1", "unknown-command-empty", "failed",
+         "exceeded the output limit of 1 MiB"},
+        {VERDLES_TEST_PLUGIN_THREAD, "", "no-threads-after-finalize", "failed",
+         "1 thread of the plug-in still running 0.5 s after finalize"},
+        {VERDLES_TEST_PLUGIN_LATE_SEND, "", "no-calls-after-finalize", "failed", "sent ..LateHello"},
+        {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "replies-terminated", "failed",
+         "the reply to ..VerdlesHostNoSuchCommand.. does not end with a NUL inside the memory it lives in"},
+        {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "unknown-command-empty", "passed", "empty reply"},
+        {VERDLES_TEST_PLUGIN_FRAGILE, "", "survives-faulty-services", "crashed",
+         "with --faults [0-9]+: plugin misbehaving: crashed.* during step 1 \\(initialize\\)"},
     };
     for (const FaultCase& fault : cases) {
-        const ToolRun run = runTool(std::string("validate ") + fault.plugin + " --json --timeout 1");
-        EXPECT_EQ(run.exitCode, 1) << fault.plugin << "\n" << run.out << run.err;
+        const ToolRun run = runTool(std::string("validate ") + fault.plugin + " --json --check " + fault.check + " " +
+                                    fault.arguments);
+        const bool passes = std::string(fault.result) == "passed" || std::string(fault.result) == "skipped";
+        EXPECT_EQ(run.exitCode, passes ? 0 : 1) << fault.plugin << "\n" << run.out << run.err;
         const std::string line = checkLine(run.out, fault.check);
-        EXPECT_NE(line.find("\"passed\":false"), std::string::npos) << fault.plugin << ": " << line;
+        EXPECT_NE(line.find(std::string("\"result\":\"") + fault.result + "\""), std::string::npos)
+            << fault.plugin << ": " << line;
         EXPECT_TRUE(std::regex_search(line, std::regex(fault.reason))) << fault.plugin << ": " << line;
-        // Every check still reports.
-        EXPECT_EQ(countOf(run.out, "{\"kind\":\"check\""), 11u) << run.out;
-        EXPECT_NE(run.out.find("{\"kind\":\"result\""), std::string::npos);
+        EXPECT_NE(run.out.find("{\"kind\":\"result\""), std::string::npos) << run.out;
     }
+}
+
+TEST(HostToolValidate, AForkedChildThatOutlivesItsCallIsKilledWithItsCheck)
+{
+    const std::string pids = output("forked.pids");
+    std::remove(pids.c_str());
+    setenv("VERDLES_TEST_PID_FILE", pids.c_str(), 1);
+    const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_FORK + " --timeout 5");
+    unsetenv("VERDLES_TEST_PID_FILE");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("timed"), run.out.find("timed out, "));  // no check timed out
+    std::istringstream lines(readFile(pids));
+    std::size_t forked = 0;
+    for (std::string pid; std::getline(lines, pid); ++forked) {
+        EXPECT_NE(kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "forked child " << pid << " still runs";
+    }
+    EXPECT_GT(forked, 3u);
+}
+
+TEST(HostToolValidate, ABusyThreadAfterFinalizeGivesTheSameResultsEveryRun)
+{
+    const std::string first = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_THREAD).out;
+    const std::string second = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_THREAD).out;
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("no-threads-after-finalize   failed"), std::string::npos) << first;
+}
+
+TEST(HostToolValidate, ALoadErrorIsOneLineAndExitStatusTwo)
+{
+    const std::string notElf = output("not-a-plugin.so");
+    std::ofstream(notElf) << "not a shared library\n";
+    for (const std::string& plugin : {std::string("/nonexistent/plugin.so"), notElf}) {
+        const ToolRun run = runTool("validate " + plugin);
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(countOf(run.err, "\n"), 1u) << run.err;
+        EXPECT_NE(run.err.find("cannot load the plug-in"), std::string::npos) << run.err;
+    }
+}
+
+TEST(HostToolValidate, TheApplet_sOwnScenarioDrivesTheSessionChecks)
+{
+    const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --scenario " +
+                                data("test-plugin.xml") + " --check session-passes --check replies-never-null");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("with the scenario \"test-plugin\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("9 expectations met"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("5 messages, every reply a text"), std::string::npos) << run.out;
+}
+
+TEST(HostToolValidate, InProcessRunsWithoutForkingAndSkipsWhatNeedsAProcess)
+{
+    const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --in-process --json");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(checkLine(run.out, "silent-stdio").find("\"result\":\"skipped\""), std::string::npos) << run.out;
+    EXPECT_NE(checkLine(run.out, "invalid-records").find("\"result\":\"passed\""), std::string::npos) << run.out;
 }
 
 TEST(HostToolValidate, OnlyTheFaultyBehaviourFails)
@@ -129,6 +285,129 @@ TEST(HostToolValidate, TheRealLibraryPassesEveryCheck)
 {
     const ToolRun run = runTool(std::string("validate ") + VERDLES_PANEL_LIBRARY);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("with the default session"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" 0 failed, 0 crashed, 0 timed out, 0 skipped"), std::string::npos) << run.out;
+}
+
+struct SessionEndCase {
+    const char* plugin;
+    const char* arguments;
+    const char* end;  // a regular expression the named end must match
+};
+
+TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
+{
+    const std::string scenario = " --scenario " + data("test-plugin.xml");
+    const SessionEndCase cases[] = {
+        {VERDLES_TEST_PLUGIN_EXIT, "", "the plug-in ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_ABORT, "", "crashed.* during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_KILL, "", "crashed with signal 9 \\(Killed\\) during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_CRASH, "", "crashed.* during step 2 \\(Init\\)"},
+        {VERDLES_TEST_PLUGIN_HANG_INITIALIZE, "--timeout 1", "timed out after 1 s during step 1 \\(initialize\\)"},
+        {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "timed out after 1 s during step 6 \\(finalize\\)"},
+        {VERDLES_TEST_PLUGIN_THREAD, "", "1 thread of the plug-in still running after finalize"},
+        {VERDLES_TEST_PLUGIN_LATE_SEND, "", "sent \"LateHello\" after finalize"},
+        {VERDLES_TEST_PLUGIN_CLOSE_STDIO, "", "closed standard output"},
+    };
+    for (const SessionEndCase& item : cases) {
+        for (const char* format : {"", " --json"}) {
+            ToolRun run = runTool(std::string(item.plugin) + scenario + " " + item.arguments + format);
+            run.out = std::regex_replace(run.out, std::regex("\\\\\""), "\"");  // JSON's escaped quotes
+            EXPECT_EQ(run.exitCode, 1) << item.plugin << format << "\n" << run.out << run.err;
+            EXPECT_TRUE(std::regex_search(run.out, std::regex("plugin misbehaving: " + std::string(item.end))))
+                << item.plugin << format << "\n" << run.out;
+            // The steps before the end are all there, and so is the result.
+            EXPECT_NE(run.out.find("GetAppletRelationshipInfo"), std::string::npos) << item.plugin << "\n" << run.out;
+            EXPECT_TRUE(run.out.find("result: FAIL") != std::string::npos ||
+                        run.out.find("{\"kind\":\"result\",\"passed\":false") != std::string::npos)
+                << item.plugin << format << "\n" << run.out;
+        }
+    }
+}
+
+TEST(HostToolSession, OutputPathsAreFixedBeforeThePluginCanChangeDirectory)
+{
+    const std::string name = "chdir-" + std::to_string(getpid()) + ".svg";
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_CHDIR) + " --diagram " + name, VERDLES_TOOL_TEST_OUTPUT);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(readFile(output(name)).empty());
+    EXPECT_TRUE(readFile("/" + name).empty());
+}
+
+TEST(HostToolSession, AnotherAppletGetsTheGenericSession)
+{
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --json");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\"scenario\":\"generic\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("<appletID>test_plugin_good</appletID>"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("VerdlesPanel_BL"), std::string::npos) << run.out;
+    EXPECT_EQ(countOf(run.out, "{\"kind\":\"call\""), 3u) << run.out;
+}
+
+/* The first seed whose plan makes the first reply null. */
+int seedThatNullsTheFirstReply()
+{
+    for (int seed = 0; seed < 64; ++seed) {
+        VerdlesHost::FaultPlan plan(static_cast<std::uint32_t>(seed));
+        std::string what;
+        if (plan.apply(SimulatedHost::Reply::Text("x"), what).isNull) {
+            return seed;
+        }
+    }
+    return -1;
+}
+
+TEST(HostToolSession, AFaultPlanIsReproduciblePrintedAndCatchesAFragilePlugin)
+{
+    const ToolRun first = runTool(std::string(VERDLES_PANEL_LIBRARY) + " --faults 5");
+    const ToolRun again = runTool(std::string(VERDLES_PANEL_LIBRARY) + " --faults 5");
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find("fault plan of seed 5"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("expectations: not judged under injected faults"), std::string::npos);
+    EXPECT_GT(countOf(first.out, "~ the reply to"), 5u) << first.out;
+    EXPECT_EQ(first.out, again.out);
+    const int seed = seedThatNullsTheFirstReply();
+    ASSERT_GE(seed, 0);
+    const ToolRun fragile = runTool(std::string(VERDLES_TEST_PLUGIN_FRAGILE) + " --faults " + std::to_string(seed));
+    EXPECT_EQ(fragile.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(fragile.out, std::regex("~ the reply to \"GetAppletRelationshipInfo\" was replaced: "
+                                                          "null\n.*! plugin misbehaving: crashed")))
+        << fragile.out;
+}
+
+TEST(HostToolSession, ARecordedSessionReplaysAsARegressionTest)
+{
+    const std::string recorded = output("test-plugin.jsonl");
+    const ToolRun record = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("test-plugin.xml") +
+                                   " --record " + recorded);
+    ASSERT_EQ(record.exitCode, 0) << record.out << record.err;
+    const ToolRun same = runTool("compare " + recorded);
+    EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+    EXPECT_NE(same.out.find("same: every host call answered and every message sent as recorded"), std::string::npos)
+        << same.out;
+    const ToolRun changed = runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_CHANGED);
+    EXPECT_EQ(changed.exitCode, 1) << changed.out << changed.err;
+    EXPECT_NE(changed.out.find("- step 3 (canSelfUpdate) processMessage \"canSelfUpdate\": returns "
+                               "\"<response><canSelfUpdate>1</canSelfUpdate></response>\""),
+              std::string::npos)
+        << changed.out;
+    EXPECT_NE(changed.out.find("+ step 3 (canSelfUpdate) processMessage \"canSelfUpdate\": returns "
+                               "\"<response><canSelfUpdate>0</canSelfUpdate></response>\""),
+              std::string::npos)
+        << changed.out;
+    EXPECT_NE(changed.out.find("2 lines differ"), std::string::npos) << changed.out;
+}
+
+TEST(HostToolSession, TheDefaultSessionRecordedAndReplayedAgainstThePanelIsTheSame)
+{
+    const std::string recorded = output("default.jsonl");
+    ASSERT_EQ(runTool(std::string(VERDLES_PANEL_LIBRARY) + " --record " + recorded).exitCode, 0);
+    EXPECT_EQ(readFile(recorded).find("hunter2"), std::string::npos);  // secrets masked
+    const ToolRun same = runTool("compare " + recorded + " " + VERDLES_PANEL_LIBRARY);
+    EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+    const ToolRun changed = runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_CHANGED + " --json");
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_NE(changed.out.find("{\"kind\":\"difference\",\"side\":\"recorded\""), std::string::npos) << changed.out;
 }
 
 TEST(HostToolRun, AMissingExportIsNamed)
@@ -245,6 +524,129 @@ TEST(HostToolRun, VerboseShowsEveryRecordFieldOfHostCallsAndSends)
     EXPECT_TRUE(std::regex_search(run.out, std::regex("-> ui  canSelfUpdate[^\n]*\n *record: structVersion=2" +
                                                       fields)))
         << run.out;
+}
+
+/* Headless Chromium: VERDLES_CHROMIUM, or chromium on the path; empty when
+   neither is there. */
+std::string chromium()
+{
+    const char* set = std::getenv("VERDLES_CHROMIUM");
+    if (set != nullptr && *set != '\0') {
+        return set;
+    }
+    return std::system("command -v chromium >/dev/null 2>&1") == 0 ? "chromium" : "";
+}
+
+/* The DOM of the page at `path` after its scripts ran, in a fresh profile
+   of a headless browser that reaches no network. */
+std::string renderedDom(const std::string& path)
+{
+    char profile[] = "/tmp/verdles-chromium-XXXXXX";
+    if (mkdtemp(profile) == nullptr) {
+        return std::string();
+    }
+    const std::string dom = path + ".dom";
+    const std::string command = chromium() +
+                                " --headless --disable-gpu --disable-quic --no-first-run"
+                                " --disable-background-networking --disable-component-update --disable-sync"
+                                " --user-data-dir=" + profile + (geteuid() == 0 ? " --no-sandbox" : "") +
+                                " --dump-dom 'file://" + path + "' >'" + dom + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::system((std::string("rm -rf '") + profile + "'").c_str());
+    for (pid_t leftover : ownChildren()) {  // the browser's helpers, reaped by this process
+        kill(leftover, SIGKILL);
+        waitpid(leftover, nullptr, 0);
+    }
+    return status == 0 ? readFile(dom) : std::string();
+}
+
+/* Measures, in the browser, every text of an SVG document: overlaps
+   between texts, and labels reaching past their arrow or box. */
+const char* const kLabelCheck = R"js(const problems = [];
+const texts = [...document.querySelectorAll('svg text')];
+const boxes = texts.map(t => t.getBBox());
+for (let i = 0; i < boxes.length; ++i) {
+  for (let j = i + 1; j < boxes.length; ++j) {
+    const a = boxes[i], b = boxes[j];
+    if (a.width > 0 && b.width > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height) {
+      problems.push('overlap: ' + texts[i].textContent + ' / ' + texts[j].textContent);
+    }
+  }
+}
+document.querySelectorAll('svg g').forEach(g => {
+  const line = g.querySelector('line.message, line.reply');
+  const rect = g.querySelector('rect');
+  const text = g.querySelector('text');
+  if (!text) return;
+  const b = text.getBBox();
+  let left, right;
+  if (line) {
+    left = Math.min(line.x1.baseVal.value, line.x2.baseVal.value);
+    right = Math.max(line.x1.baseVal.value, line.x2.baseVal.value);
+  } else if (rect) {
+    left = rect.x.baseVal.value;
+    right = left + rect.width.baseVal.value;
+  } else return;
+  if (b.x < left - 2 || b.x + b.width > right + 2) problems.push('beyond its arrow or box: ' + text.textContent);
+});
+document.getElementById('verdict').textContent = 'labels ' + texts.length + ', problems ' + problems.length + '\n' + problems.join('\n');
+)js";
+
+TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
+{
+    ASSERT_FALSE(chromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    const std::string report = output("default-report.html");
+    const ToolRun run = runTool(std::string(VERDLES_PANEL_LIBRARY) + " --report " + report + " --json");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string page = readFile(report);
+    for (const char* reference : {"src=", "href=", "url(http", "url(//", "@import", "<link", "<script"}) {
+        EXPECT_EQ(page.find(reference), std::string::npos) << reference;  // self-contained
+    }
+    EXPECT_EQ(page.find("hunter2"), std::string::npos);  // secrets masked
+    const std::string dom = renderedDom(report);
+    ASSERT_FALSE(dom.empty());
+    std::size_t calls = 0;
+    for (std::size_t at = run.out.find("{\"kind\":\"call\""); at != std::string::npos;
+         at = run.out.find("{\"kind\":\"call\"", at + 1)) {
+        const std::size_t idStart = run.out.find("\"stepID\":\"", at) + 10;
+        const std::string id = run.out.substr(idStart, run.out.find('"', idStart) - idStart);
+        ++calls;
+        EXPECT_NE(dom.find("class=\"step\" data-step=\"" + std::to_string(calls) + "\" data-id=\"" + id + "\""),
+                  std::string::npos)
+            << id;
+    }
+    EXPECT_EQ(calls, 9u);
+    EXPECT_EQ(countOf(dom, "<details class=\"step\""), calls);
+    std::size_t expectations = 0;
+    const std::string key = "{\"kind\":\"expectation\",\"name\":\"";
+    for (std::size_t at = run.out.find(key); at != std::string::npos; at = run.out.find(key, at + 1)) {
+        const std::size_t nameStart = at + key.size();
+        const std::string name = run.out.substr(nameStart, run.out.find("\",\"passed\"", nameStart) - nameStart);
+        ++expectations;
+        EXPECT_NE(dom.find("<td class=\"name\">" + name + "</td>"), std::string::npos) << name;
+    }
+    EXPECT_EQ(expectations, 9u);
+    EXPECT_EQ(countOf(dom, "<tr class=\"expectation pass\">"), expectations);
+    EXPECT_NE(dom.find("<svg"), std::string::npos);
+}
+
+TEST(HostToolBrowser, NoLabelOfTheDiagramOverlapsAnotherOrReachesPastItsArrow)
+{
+    ASSERT_FALSE(chromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml")}) {
+        const std::string svg = output("browser.svg");
+        const std::string plugin = scenario.empty() ? VERDLES_PANEL_LIBRARY : VERDLES_TEST_PLUGIN_good;
+        ASSERT_EQ(runTool(plugin + scenario + " --diagram " + svg).exitCode, 0);
+        const std::string text = readFile(svg);
+        const std::string page = output("browser-svg.html");
+        std::ofstream(page) << "<!DOCTYPE html><html><body>" << text.substr(text.find("<svg"))
+                            << "<pre id=\"verdict\">not run</pre><script>" << kLabelCheck << "</script></body></html>";
+        const std::string dom = renderedDom(page);
+        const std::size_t at = dom.find("<pre id=\"verdict\">");
+        ASSERT_NE(at, std::string::npos) << dom;
+        const std::string verdict = dom.substr(at + 18, dom.find("</pre>", at) - at - 18);
+        EXPECT_TRUE(std::regex_search(verdict, std::regex("^labels [1-9][0-9]*, problems 0\n"))) << verdict;
+    }
 }
 
 /* The default session against the real library. */

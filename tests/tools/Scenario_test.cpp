@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +96,8 @@ TEST(Scenario, MistakesAreNamed)
         {"<scenario><session/><container><reply command='a' kind='later'/></container></scenario>",
          "kind\" must be heap, static or none"},
         {"<scenario><session/><expect><sequence/></expect></scenario>", "lists no <received>"},
+        {"<scenario><session><send command='a'/></session><expect><reply step='b'>x</reply></expect></scenario>",
+         "<reply step=\"b\">: the session has no step of that id"},
     };
     for (const auto& item : cases) {
         Scenario scenario;
@@ -114,6 +119,78 @@ TEST(Scenario, TheReadmeExampleIsAValidScenario)
     Scenario scenario;
     std::string error;
     EXPECT_TRUE(ParseScenario(text.substr(start + 7, end - start - 7), "", scenario, error)) << error;
+}
+
+/* A value from /proc/self/status ("VmRSS", "VmHWM") in bytes. */
+long statusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size() + 1, key + ":") == 0) {
+            return std::stol(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return -1;
+}
+
+/* How far the resident memory of a fresh child process rises while it
+   loads `text` as a scenario: the peak is reset to the current size first. */
+long peakGrowthOfLoading(const std::string& text)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusBytes("VmRSS");
+        Scenario scenario;
+        std::string error;
+        long growth = ParseScenario(text, "", scenario, error) ? statusBytes("VmHWM") - before : -1;
+        ssize_t ignored = write(ends[1], &growth, sizeof growth);
+        (void)ignored;
+        _exit(0);
+    }
+    close(ends[1]);
+    long growth = -1;
+    if (read(ends[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) {
+        growth = -1;
+    }
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return growth;
+}
+
+/* A scenario whose one payload holds `levels` elements of `textBytes`
+   text each, nested in one another or side by side. */
+std::string scenarioWithPayload(int levels, std::size_t textBytes, bool nested)
+{
+    const std::string text(textBytes, 't');
+    std::string payload;
+    for (int level = 0; level < levels; ++level) {
+        payload += nested ? "<e>" + text : "<e>" + text + "</e>";
+    }
+    for (int level = 0; nested && level < levels; ++level) {
+        payload += "</e>";
+    }
+    return "<scenario><session><send command='Deep'>" + payload + "</send></session></scenario>";
+}
+
+TEST(Scenario, LoadingADeepDocumentCostsMemoryInProportionToItsSize)
+{
+    // 200 levels of 5 KB: a copy of the text or markup below each level
+    // would cost a hundred times the file.
+    const std::string deep = scenarioWithPayload(200, 5000, true);
+    const std::string flat = scenarioWithPayload(200, 5000, false);
+    ASSERT_EQ(deep.size(), flat.size());
+    const long deepGrowth = peakGrowthOfLoading(deep);
+    const long flatGrowth = peakGrowthOfLoading(flat);
+    ASSERT_GT(deepGrowth, 0);
+    ASSERT_GT(flatGrowth, 0);
+    EXPECT_LT(deepGrowth, 2 * flatGrowth + 8 * 1024 * 1024)
+        << "deep " << deepGrowth << " bytes, flat " << flatGrowth << " bytes for " << deep.size() << " bytes";
 }
 
 }  // namespace

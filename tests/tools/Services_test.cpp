@@ -52,22 +52,23 @@ TEST_F(ServicesTest, TheCoreDescribesTheChildrenAsDeclared)
     EXPECT_EQ(root.name, "applet_relationship_info");
     ASSERT_EQ(root.children.size(), 2u);
     const VerdlesHost::XmlElement& first = root.children[0];
-    EXPECT_EQ(first.child("relationship")->text, "PanelOf");
-    EXPECT_EQ(first.child("name")->text, "B");
-    EXPECT_EQ(first.child("type")->text, "BL");
-    EXPECT_EQ(first.child("version")->text, "2");
-    EXPECT_EQ(first.child("relative_name")->text, "VerdlesPanel");  // the plug-in's own id, split
-    EXPECT_EQ(first.child("relative_type")->text, "BL");
-    EXPECT_EQ(first.child("relative_order")->text, "3");
+    EXPECT_EQ(first.child("relationship")->text(), "PanelOf");
+    EXPECT_EQ(first.child("name")->text(), "B");
+    EXPECT_EQ(first.child("type")->text(), "BL");
+    EXPECT_EQ(first.child("version")->text(), "2");
+    EXPECT_EQ(first.child("relative_name")->text(), "VerdlesPanel");  // the plug-in's own id, split
+    EXPECT_EQ(first.child("relative_type")->text(), "BL");
+    EXPECT_EQ(first.child("relative_order")->text(), "3");
     const VerdlesHost::XmlElement& second = root.children[1];
-    EXPECT_EQ(second.child("relationship")->text, "Other");
-    EXPECT_EQ(second.child("relative_name")->text, "P");
-    EXPECT_EQ(second.child("relative_order")->text, "x");
+    EXPECT_EQ(second.child("relationship")->text(), "Other");
+    EXPECT_EQ(second.child("relative_name")->text(), "P");
+    EXPECT_EQ(second.child("relative_order")->text(), "x");
 }
 
 TEST_F(ServicesTest, TheCoreKeepsLoadBookkeepingAndNotesMistakes)
 {
-    load("<core><parent name='Top' version='3'/></core><children><child name='B'/></children>");
+    load("<core><parent name='Top' version='3'/><reply command='Ping'>pong</reply></core>"
+         "<children><child name='B'/></children>");
     const std::string b = "<applet appletID=\"B_BL\" appletVersion=\"1.0\"/>";
     EXPECT_EQ(ask(message("Core", "Core", "LoadApplet", b)), "true");
     EXPECT_EQ(services->loadedApplets().count("B_BL"), 1u);
@@ -79,6 +80,7 @@ TEST_F(ServicesTest, TheCoreKeepsLoadBookkeepingAndNotesMistakes)
               "<applet_relation><relative_name>Top</relative_name><relative_version>3</relative_version>"
               "</applet_relation>");
     EXPECT_EQ(ask(message("Core", "Core", "Reboot")), "(null)");
+    EXPECT_EQ(ask(message("Core", "Core", "Ping")), "pong");  // scripted: answered, not noted
     const std::vector<std::string> notes = {
         "the core was asked to load \"Z_BL\", which no relationship names",
         "the core was asked to unload \"B_BL\", which is not loaded",

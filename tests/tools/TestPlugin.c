@@ -10,10 +10,32 @@
  *   STDOUT          writes to standard output
  *   HANG            finalize never returns
  *   NO_FINALIZE     does not export finalize
+ *   EXIT            ends the process with exit(0) at "canSelfUpdate"
+ *   ABORT           calls abort() at "canSelfUpdate"
+ *   KILL            sends itself SIGKILL at "canSelfUpdate"
+ *   HANG_INITIALIZE initialize never returns
+ *   THREAD          leaves a busy thread running after finalize
+ *   LATE_SEND       a thread of its own sends "LateHello" after finalize
+ *   FORK            every processMessage forks a child that outlives it in a
+ *                   session of its own (its pid appended to the file named
+ *                   by VERDLES_TEST_PID_FILE)
+ *   CLOSE_STDIO     initialize closes standard input, output and error
+ *   HOG_MEMORY      processMessage allocates and touches up to 20 GiB
+ *   UNTERMINATED    replies with a text that has no NUL before its page ends
+ *   CHDIR           initialize changes the working directory to /
+ *   FRAGILE         reads a host reply without looking for null first
+ *   FLOOD           processMessage writes to standard output without end
+ *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
  */
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <VerdlesPanel/framework/PluginInterface.h>
 
@@ -70,6 +92,9 @@ static size_t sendToHost(const char* targetType, const char* targetID, const cha
     record.requestID = "";
     record.enableLog = true;
     reply = hostSend(&record, &release);
+#if defined(VERDLES_TEST_FAULT_FRAGILE)
+    length = strlen(reply);
+#endif
     if (reply != NULL) {
 #if !defined(VERDLES_TEST_FAULT_RELEASE_UNREAD)
         length = strlen(reply);
@@ -105,11 +130,91 @@ static bool handles(const char* command)
     return false;
 }
 
+#if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
+static atomic_int finalized;
+
+static volatile unsigned long spins;
+
+static void* threadBody(void* unused)
+{
+    (void)unused;
+#if defined(VERDLES_TEST_FAULT_LATE_SEND)
+    while (!atomic_load(&finalized)) {
+        usleep(1000);
+    }
+    usleep(20 * 1000);
+    sendToHost("Core", "Core", "LateHello", "");
+#else
+    for (;;) {
+        ++spins;
+    }
+#endif
+    return NULL;
+}
+#endif
+
+#if defined(VERDLES_TEST_FAULT_FORK)
+static void forkAChild(void)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const char* file = getenv("VERDLES_TEST_PID_FILE");
+        setsid();
+        if (file != NULL) {
+            char line[32];
+            const int fd = open(file, O_WRONLY | O_APPEND | O_CREAT, 0644);
+            const int length = snprintf(line, sizeof line, "%d\n", (int)getpid());
+            if (fd >= 0 && write(fd, line, (size_t)length) < 0) {
+                _exit(1);
+            }
+        }
+        sleep(30);
+        _exit(0);
+    }
+}
+#endif
+
+#if defined(VERDLES_TEST_FAULT_UNTERMINATED)
+/* The last bytes of a page that the next, unreadable page follows. */
+static const char* unterminatedText(void)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    char* block = mmap(NULL, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return "";
+    }
+    memset(block, 'x', page);
+    mprotect(block + page, page, PROT_NONE);
+    return block + page - 16;
+}
+#endif
+
 VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     if (commandLineArguments == NULL || init == NULL) {
         return 0;
     }
+#if defined(VERDLES_TEST_FAULT_HANG_INITIALIZE)
+    for (;;) {
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
+    {
+        pthread_t thread;
+        pthread_create(&thread, NULL, threadBody, NULL);
+        pthread_detach(thread);
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_CLOSE_STDIO)
+    close(0);
+    close(1);
+    close(2);
+#endif
+#if defined(VERDLES_TEST_FAULT_CHDIR)
+    if (chdir("/") != 0) {
+        return 0;
+    }
+#endif
     hostSend = init->sendMessageFnPtr;
     hostLog = init->logMessageFnPtr;
     if (hostLog != NULL) {
@@ -128,6 +233,48 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
     if (!isValid(record)) {
         return "InvalidArguments";
     }
+#if defined(VERDLES_TEST_FAULT_EXIT)
+    if (strcmp(record->message, "canSelfUpdate") == 0) {
+        exit(0);
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_ABORT)
+    if (strcmp(record->message, "canSelfUpdate") == 0) {
+        abort();
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_KILL)
+    if (strcmp(record->message, "canSelfUpdate") == 0) {
+        raise(SIGKILL);
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_FORK)
+    forkAChild();
+#endif
+#if defined(VERDLES_TEST_FAULT_HOG_MEMORY)
+    for (int block = 0; block < 320; ++block) {
+        char* memory = malloc(64u << 20);
+        if (memory == NULL) {
+            break;
+        }
+        memset(memory, 1, 64u << 20);
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_FLOOD)
+    {
+        static char chunk[65536];
+        memset(chunk, 'f', sizeof chunk);
+        for (;;) {
+            if (write(1, chunk, sizeof chunk) < 0) {
+                break;
+            }
+        }
+    }
+#endif
+#if defined(VERDLES_TEST_FAULT_UNTERMINATED)
+    *releaseOut = NULL;
+    return unterminatedText();
+#endif
 #if defined(VERDLES_TEST_FAULT_NULL_REPLY)
     return NULL;
 #endif
@@ -143,9 +290,12 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
     }
     sendToHost("Applet", "VerdlesPanel_UI", record->message, record->xmlData);
     if (strcmp(record->message, "canSelfUpdate") == 0 || strcmp(record->message, "Echo") == 0) {
-        char* reply = copyText(strcmp(record->message, "Echo") == 0
-                                   ? record->xmlData
-                                   : "<response><canSelfUpdate>1</canSelfUpdate></response>");
+#if defined(VERDLES_TEST_FAULT_CHANGED)
+        const char* const canSelfUpdate = "<response><canSelfUpdate>0</canSelfUpdate></response>";
+#else
+        const char* const canSelfUpdate = "<response><canSelfUpdate>1</canSelfUpdate></response>";
+#endif
+        char* reply = copyText(strcmp(record->message, "Echo") == 0 ? record->xmlData : canSelfUpdate);
         if (reply != NULL) {
             *releaseOut = releaseText;
             return reply;
@@ -160,6 +310,9 @@ VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
     if (finalizeInfo == NULL) {
         return 0;
     }
+#if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
+    atomic_store(&finalized, 1);
+#endif
 #if defined(VERDLES_TEST_FAULT_HANG)
     for (;;) {
     }

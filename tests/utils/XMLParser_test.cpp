@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -378,6 +379,19 @@ TEST_F(XMLParserTest, MapsTakeTheFirstEntryOfAName)
     EXPECT_EQ(tag, "j");
 }
 
+TEST_F(XMLParserTest, NamedChildValuesMatchTheMapWithoutBuildingIt)
+{
+    load("<r xmlns:p=\"urn:p\"><k>1</k><k>2</k>text<p:j>3</p:j><j>4</j><!--c--></r>");
+    const char* const names[] = {"k", "p:j", "j", "absent"};
+    std::string values[4] = {"", "", "", "untouched"};
+    bool found[4] = {};
+    EXPECT_EQ(xml.getValuesOfNamedChildren(root(), names, 4, values, found), 3);
+    EXPECT_EQ(std::vector<std::string>(values, values + 4), (std::vector<std::string>{"1", "3", "4", "untouched"}));
+    EXPECT_EQ(std::vector<bool>(found, found + 4), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(xml.getValuesOfNamedChildren(nullptr, names, 4, values, found), 0);
+    EXPECT_FALSE(found[0]);
+}
+
 TEST_F(XMLParserTest, OperationsWithoutDocumentLogAndFail)
 {
     std::string out = "kept";
@@ -655,6 +669,105 @@ TEST(XMLParserLogging, ParserWithItsOwnLoggerWritesOnlyThere)
     withoutLogger.isInvalidAccess();
     EXPECT_EQ(hostLines.size(), 1u);
     PelixUtils::SetLogger(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XMLParserNames, ARootElementDocumentEqualsTheParsedOneAndNamesAreChecked)
+{
+    XMLParser parsed;
+    ASSERT_TRUE(parsed.initWithXMLString("<Record/>"));
+    XMLParser made;
+    ASSERT_TRUE(made.initWithRootElement("Record"));
+    EXPECT_FALSE(made.initWithRootElement("Record")) << "refused when already loaded";
+    std::string expected, actual;
+    ASSERT_TRUE(parsed.getXMLString(expected));
+    ASSERT_TRUE(made.getXMLString(actual));
+    EXPECT_EQ(actual, expected);
+
+    const struct {
+        const char* name;
+        bool valid;
+    } names[] = {
+        {"a-b.c_d9", true}, {"_x", true}, {"p:x", true}, {"\xC3\xA9t\xC3\xA9", true},
+        {"", false},        {"1a", false}, {"a b", false}, {"-a", false},  {"a<b", false},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        XMLParser xml;
+        EXPECT_EQ(xml.initWithRootElement(c.name), c.valid);
+        void* node = nullptr;
+        EXPECT_EQ(xml.createNodeWithNameAndValue(c.name, "v", node), c.valid);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every way text enters a document refuses text that would make the
+// document malformed, so whatever is serialised parses again.
+TEST(XMLParserText, TextThatIsNotXmlIsRefusedByEveryWayIntoADocument)
+{
+    const char* const badTexts[] = {
+        "\xFF\xFE",          // never UTF-8
+        "a\xC0\xAF",         // overlong '/'
+        "a\xED\xA0\x80",     // surrogate
+        "a\xE2\x82",         // truncated
+        "a\x01" "b",         // control character
+        "a\xEF\xBF\xBF",     // U+FFFF
+        "a\xF4\x90\x80\x80", // beyond U+10FFFF
+    };
+    using Operation = std::function<bool(XMLParser&, void* root, const std::string& text)>;
+    const struct {
+        const char* what;  // the operation that names itself in the line
+        Operation put;
+    } operations[] = {
+        {"createNodeWithNameAndValue",
+         [](XMLParser& xml, void*, const std::string& text) {
+             void* node = nullptr;
+             return xml.createNodeWithNameAndValue("n", text, node);
+         }},
+        {"addChildToNode", [](XMLParser& xml, void* root, const std::string& text) {
+             return xml.addChildToNode("n", text, root);
+         }},
+        {"addChildToNode", [](XMLParser& xml, void* root, const std::string& text) {  // addMapToNode
+             return xml.addMapToNode(root, {{"n", text}});
+         }},
+        {"setValueForXQuery", [](XMLParser& xml, void*, const std::string& text) {
+             return xml.setValueForXQuery("/r/old", text);
+         }},
+        {"addAttributeToNode", [](XMLParser& xml, void* root, const std::string& text) {
+             return xml.addAttributeToNode(root, "a", text);
+         }},
+    };
+    for (const auto& operation : operations) {
+        for (const char* text : badTexts) {
+            SCOPED_TRACE(std::string(operation.what) + " " + text);
+            CapturingLogger log;
+            XMLParser xml{&log};
+            ASSERT_TRUE(xml.initWithXMLString("<r><old>kept</old></r>"));
+            void* root = nullptr;
+            ASSERT_TRUE(xml.getRootNode(root));
+            EXPECT_FALSE(operation.put(xml, root, text));
+            ASSERT_FALSE(log.lines.empty());
+            EXPECT_EQ(log.lines.back().text,
+                      std::string("Error in ") + operation.what + ", text is not well-formed XML character data");
+            std::string written;
+            ASSERT_TRUE(xml.getXMLString(written));
+            XMLParser reread;
+            EXPECT_TRUE(reread.initWithXMLString(written)) << written;
+            EXPECT_EQ(written.find("<n"), std::string::npos);
+        }
+        // Text in any script, tabs and line breaks go in.
+        XMLParser xml;
+        ASSERT_TRUE(xml.initWithXMLString("<r><old>kept</old></r>"));
+        void* root = nullptr;
+        ASSERT_TRUE(xml.getRootNode(root));
+        EXPECT_TRUE(operation.put(xml, root, "\xC3\xA9\t\xE6\x97\xA5\r\n\xF0\x9F\x98\x80 <&>")) << operation.what;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "DiagramWriter.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
 
@@ -14,10 +16,16 @@ const int kMargin = 40;
 const int kHeader = 70;      // lifeline boxes
 const int kRow = 30;         // between arrows
 const int kBoxWidth = 150;
-const std::size_t kLabelChars = 26;
+// Widest a character of the labels' fonts draws (12px and bold 12px sans
+// serif), with room to spare: a label cut to its arrow's span by these
+// never reaches past the arrow.
+const double kLabelCharWidth = 7.5;
+const double kNameCharWidth = 9.0;
+const int kSelfArrow = kColumn / 2;  // a message to one's own lifeline
 
 const char* const kStyle =
-    "text{font-family:sans-serif;font-size:12px}"
+    "text{font-family:sans-serif;font-size:12px;paint-order:stroke;stroke:#fff;stroke-width:3px;"
+    "stroke-linejoin:round}"
     ".lifeline rect{fill:#eef3fb;stroke:#335;stroke-width:1}"
     ".lifeline line{stroke:#99a;stroke-dasharray:4 4}"
     ".lifeline text{font-weight:bold;text-anchor:middle}"
@@ -87,17 +95,27 @@ std::string number(int value)
     return std::to_string(value);
 }
 
+/* At most as many characters as fit in `width` pixels. */
+std::string fitted(const std::string& text, int width, double charWidth)
+{
+    const auto fit = static_cast<std::size_t>(std::max(0.0, width / charWidth));
+    return fit >= text.size() ? text : PayloadFormatter::Shorten(text, fit > 3 ? fit - 3 : 0);
+}
+
 void arrow(Svg& svg, int fromX, int toX, int y, bool reply, const std::string& label,
            const std::string& tooltip)
 {
     void* group = svg.add(svg.root(), "g");
     svg.add(group, "title", tooltip);
+    if (toX == fromX) {
+        toX = fromX + kSelfArrow;  // to oneself: a stub to the right
+    }
     const int towards = toX > fromX ? -1 : 1;  // stop short of the lifeline
     svg.add(group, "line", "",
             {{"class", reply ? "reply" : "message"}, {"x1", number(fromX)}, {"y1", number(y)},
              {"x2", number(toX + towards * 2)}, {"y2", number(y)},
              {"marker-end", reply ? "url(#replyHead)" : "url(#head)"}});
-    svg.add(group, "text", PayloadFormatter::Shorten(label, kLabelChars),
+    svg.add(group, "text", fitted(label, std::abs(toX - fromX) - 12, kLabelCharWidth),
             {{"class", reply ? "reply" : "label"}, {"x", number((fromX + toX) / 2)}, {"y", number(y - 4)}});
 }
 
@@ -132,7 +150,7 @@ std::string SequenceDiagram(const SessionRecord& record)
         svg.add(group, "rect", "",
                 {{"x", number(x - kBoxWidth / 2)}, {"y", number(kMargin / 2)}, {"width", number(kBoxWidth)},
                  {"height", "30"}, {"rx", "4"}});
-        svg.add(group, "text", PayloadFormatter::Shorten(name, 22),
+        svg.add(group, "text", fitted(name, kBoxWidth - 8, kNameCharWidth),
                 {{"x", number(x)}, {"y", number(kMargin / 2 + 20)}});
         svg.add(group, "line", "",
                 {{"x1", number(x)}, {"y1", number(kMargin / 2 + 30)}, {"x2", number(x)},
@@ -180,10 +198,7 @@ bool WriteSequenceDiagram(const SessionRecord& record, const std::string& path, 
         error = "the diagram could not be built";
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << document;
-    file.close();
-    if (!file) {
+    if (!PelixUtils::Platform::WriteFileAtomically(path, document)) {
         error = path + ": cannot be written";
         return false;
     }

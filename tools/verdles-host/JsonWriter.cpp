@@ -4,19 +4,39 @@
 
 #include <cstdio>
 
+#include "FaultPlan.h"
+
 namespace VerdlesHost {
 
-std::string JsonString(const std::string& text)
+namespace {
+
+std::string jsonLiteral(const std::string& text, bool keepBytes)
 {
     std::string out = "\"";
+    out.reserve(text.size() + 2);
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     utf8proc_ssize_t at = 0;
     const auto size = static_cast<utf8proc_ssize_t>(text.size());
     while (at < size) {
+        // A run of printable ASCII needs no look at all.
+        const utf8proc_ssize_t runStart = at;
+        while (at < size && bytes[at] >= 0x20 && bytes[at] < 0x7f && bytes[at] != '"' && bytes[at] != '\\') {
+            ++at;
+        }
+        out.append(text, static_cast<std::size_t>(runStart), static_cast<std::size_t>(at - runStart));
+        if (at == size) {
+            break;
+        }
         utf8proc_int32_t codepoint = 0;
         const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &codepoint);
         if (length <= 0) {
-            out += "\\ufffd";
+            if (keepBytes) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned>(bytes[at]));
+                out += escape;
+            } else {
+                out += "\\ufffd";
+            }
             ++at;
             continue;
         }
@@ -39,6 +59,23 @@ std::string JsonString(const std::string& text)
         at += length;
     }
     return out + "\"";
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text)
+{
+    return jsonLiteral(text, false);
+}
+
+std::string JsonBytes(const std::string& text)
+{
+    return jsonLiteral(text, true);
+}
+
+JsonObject& JsonObject::bytes(const std::string& key, const std::string& value)
+{
+    return raw(key, JsonBytes(value));
 }
 
 JsonObject& JsonObject::text(const std::string& key, const std::string& value)
@@ -105,9 +142,15 @@ JsonWriter::JsonWriter(std::ostream& stream) : out(stream) {}
 
 void JsonWriter::begin(const SessionRecord& record)
 {
-    out << JsonObject().text("kind", "session").text("scenario", record.scenarioName)
-               .text("plugin", record.pluginPath).str()
-        << "\n";
+    JsonObject session;
+    session.text("kind", "session").text("scenario", record.scenarioName).text("description", record.description)
+        .text("plugin", record.pluginPath);
+    if (record.faultSeed >= 0) {
+        session.number("faultSeed", record.faultSeed)
+            .text("faultPlan", FaultPlan::Describe(static_cast<std::uint32_t>(record.faultSeed)));
+    }
+    out << session.str() << "\n";
+    out.flush();
 }
 
 void JsonWriter::event(const TraceEvent& event)
@@ -136,12 +179,18 @@ void JsonWriter::event(const TraceEvent& event)
                    .number("level", event.level).text("module", event.module)
                    .text("component", event.component).text("text", event.text).str()
             << "\n";
+        out.flush();
         return;
     case TraceEvent::Kind::Fault:
-        out << JsonObject().text("kind", "fault").number("step", static_cast<long long>(event.step))
-                   .text("text", event.text).str()
+    case TraceEvent::Kind::Injected:
+        out << JsonObject().text("kind", event.kind == TraceEvent::Kind::Fault ? "fault" : "injected")
+                   .number("step", static_cast<long long>(event.step)).text("text", event.text).str()
             << "\n";
+        out.flush();
         return;
+    }
+    if (event.unfinished) {
+        object.flag("unfinished", true);
     }
     if (event.replyNull) {
         object.null("reply");
@@ -155,6 +204,7 @@ void JsonWriter::event(const TraceEvent& event)
         object.number("releases", event.releases);  // by the end of the host call
     }
     out << object.str() << "\n";
+    out.flush();  // the plug-in may end the session at any moment
 }
 
 void JsonWriter::end(const SessionRecord& record)
@@ -181,7 +231,16 @@ void JsonWriter::end(const SessionRecord& record)
                    .flag("passed", result.passed).text("reason", result.reason).str()
             << "\n";
     }
-    out << JsonObject().text("kind", "result").flag("passed", record.passed()).str() << "\n";
+    JsonObject result;
+    result.text("kind", "result").flag("passed", record.passed());
+    if (!record.end.empty()) {
+        result.text("end", record.end);
+    }
+    if (record.expectationsSkipped) {
+        result.flag("expectationsSkipped", true);
+    }
+    out << result.str() << "\n";
+    out.flush();
 }
 
 }  // namespace VerdlesHost

@@ -16,11 +16,16 @@ namespace VerdlesHost {
 
 /* A JSON string literal of `text`; invalid UTF-8 becomes U+FFFD. */
 std::string JsonString(const std::string& text);
+/* A JSON string literal that keeps every byte: a byte of invalid UTF-8
+   becomes the escape of a lone low surrogate (U+DC80 to U+DCFF), which
+   JsonReader turns back into the byte. For the tool's own lines. */
+std::string JsonBytes(const std::string& text);
 
 /* Builds one JSON object, keys in the order they are added. */
 class JsonObject {
 public:
     JsonObject& text(const std::string& key, const std::string& value);
+    JsonObject& bytes(const std::string& key, const std::string& value);
     JsonObject& number(const std::string& key, long long value);
     JsonObject& flag(const std::string& key, bool value);
     JsonObject& null(const std::string& key);

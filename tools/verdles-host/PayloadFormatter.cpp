@@ -92,6 +92,23 @@ bool PayloadFormatter::NamesSecret(const std::string& text)
     return false;
 }
 
+std::string PayloadFormatter::EscapeMarkup(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string PayloadFormatter::Shorten(const std::string& text, std::size_t limit)
 {
     if (text.size() <= limit) {
@@ -109,6 +126,17 @@ PayloadText PayloadFormatter::format(const std::string& text) const
 {
     PayloadText out;
     if (text.empty()) {
+        return out;
+    }
+    if (text.size() > kLargeText) {
+        // Too large to lay out: shown by its start, hidden whole when it
+        // names a secret anywhere.
+        const bool hide = !showSecrets && NamesSecret(text);
+        out.full = hide ? kMask : text;
+        const std::string start = hide ? std::string(kMask)
+                                       : Shorten(text, 4096) + " (" + std::to_string(text.size()) + " bytes)";
+        out.compact = oneLine(start);
+        out.pretty = start;
         return out;
     }
     PelixUtils::XMLParser xml;

@@ -9,7 +9,8 @@
 // A secret is the text of any element, and the value of any attribute,
 // whose name contains "password", "token" or "secret" in any letter case.
 // A payload that is not XML but names a secret is hidden whole: its
-// structure is unknown, so nothing of it is safe to show.
+// structure is unknown, so nothing of it is safe to show; so is a text over
+// 1 MiB that names one.
 #ifndef VERDLES_TOOLS_VERDLESHOST_PAYLOADFORMATTER_H
 #define VERDLES_TOOLS_VERDLESHOST_PAYLOADFORMATTER_H
 
@@ -28,6 +29,8 @@ struct PayloadText {
 class PayloadFormatter {
 public:
     static constexpr const char* kMask = "***";
+    /* Texts beyond this are not laid out: shown by their first 4 KiB. */
+    static constexpr std::size_t kLargeText = 1024 * 1024;
 
     explicit PayloadFormatter(bool showSecrets);
 
@@ -42,6 +45,9 @@ public:
     /* At most `limit` bytes of `text` (cut at a character boundary) with
        "..." appended when it was cut. */
     static std::string Shorten(const std::string& text, std::size_t limit);
+    /* `text` with &, <, >, " and ' as character references: safe as XML or
+       HTML text and as a quoted attribute value. */
+    static std::string EscapeMarkup(const std::string& text);
 
 private:
     bool showSecrets;

@@ -1,9 +1,12 @@
 #include "Scenario.h"
 
+#include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <set>
 #include <sstream>
 
+#include "PayloadFormatter.h"
 #include "XmlTree.h"
 
 namespace VerdlesHost {
@@ -53,7 +56,7 @@ std::string required(const XmlElement& element, const std::string& name)
 /* The element's content: the markup of its first element child, or its text. */
 std::string contentOf(const XmlElement& element)
 {
-    return element.children.empty() ? element.text : element.children.front().markup;
+    return element.children.empty() ? element.text() : element.children.front().markup();
 }
 
 bool flagValue(const XmlElement& element, const std::string& name, bool fallback)
@@ -177,7 +180,7 @@ void readLocalization(const XmlElement& element, const std::string& baseDir,
             return false;
         }
         allowAttributes(child, {"key"});
-        localization.texts[required(child, "key")] = child.text;
+        localization.texts[required(child, "key")] = child.text();
         return true;
     });
 }
@@ -193,7 +196,7 @@ void readPreferences(const XmlElement& element, const std::string& baseDir,
             return false;
         }
         allowAttributes(child, {"appID", "key"});
-        preferences.values.push_back({child.attribute("appID"), required(child, "key"), child.text});
+        preferences.values.push_back({child.attribute("appID"), required(child, "key"), child.text()});
         return true;
     });
 }
@@ -340,7 +343,7 @@ std::string argumentOf(const std::string& arguments, const std::string& name)
         return std::string();
     }
     const XmlElement* element = root.child(name);
-    return element != nullptr ? element->text : std::string();
+    return element != nullptr ? element->text() : std::string();
 }
 
 void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& scenario)
@@ -366,7 +369,7 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
             continue;
         } else if (item.name == "plugin") {
             allowAttributes(item, {});
-            scenario.pluginPath = resolvePath(baseDir, item.text);
+            scenario.pluginPath = resolvePath(baseDir, item.text());
         } else if (item.name == "core") {
             readCore(item, scenario.core);
         } else if (item.name == "container") {
@@ -399,6 +402,16 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
     if (!sawSession) {
         fail(root, "needs a <session>");
     }
+    for (const Expectation& expectation : scenario.expectations) {
+        if (expectation.kind != Expectation::Kind::Reply) {
+            continue;
+        }
+        const bool named = std::any_of(scenario.steps.begin(), scenario.steps.end(),
+                                       [&expectation](const Step& step) { return step.id == expectation.step; });
+        if (!named) {
+            throw Fault{"<reply step=\"" + expectation.step + "\">: the session has no step of that id"};
+        }
+    }
 }
 
 }  // namespace
@@ -423,6 +436,47 @@ bool ParseScenario(const std::string& text, const std::string& baseDir, Scenario
     return false;
 }
 
+Scenario GenericScenario(const std::string& appletID)
+{
+    const std::string id = PayloadFormatter::EscapeMarkup(appletID);
+    const std::string text =
+        "<scenario name=\"generic\" description=\"initialize as " + id +
+        ", one unknown command, finalize; no expectations\">"
+        "<arguments><CommandLineArguments><appletID>" + id + "</appletID><appletVersion>1.0</appletVersion>"
+        "<appletInstanceID>1</appletInstanceID><appletDIR>/opt/verdles/" + id + "</appletDIR>"
+        "<isHighDPI>0</isHighDPI></CommandLineArguments></arguments>"
+        "<ui id=\"" + id + "_UI\"/>"
+        "<session><initialize/><send id=\"unknown-command\" command=\"VerdlesHostNoSuchCommand\"/><finalize/></session>"
+        "</scenario>";
+    Scenario scenario;
+    std::string error;
+    if (!ParseScenario(text, "", scenario, error)) {
+        throw std::invalid_argument("no generic session for the applet id \"" + appletID + "\": " + error);
+    }
+    return scenario;
+}
+
+std::string AppletIDFromPath(const std::string& pluginPath)
+{
+    const std::size_t slash = pluginPath.find_last_of('/');
+    std::string name = slash == std::string::npos ? pluginPath : pluginPath.substr(slash + 1);
+    if (name.compare(0, 3, "lib") == 0 && name.size() > 3) {
+        name = name.substr(3);
+    }
+    const std::size_t suffix = name.find(".so");
+    if (suffix != std::string::npos && suffix > 0) {
+        name = name.substr(0, suffix);
+    }
+    return name.empty() ? std::string("Applet") : name;
+}
+
+bool IsPanelLibrary(const std::string& pluginPath)
+{
+    const std::size_t slash = pluginPath.find_last_of('/');
+    const std::string name = slash == std::string::npos ? pluginPath : pluginPath.substr(slash + 1);
+    return name.compare(0, 18, "libVerdlesPanel.so") == 0;
+}
+
 bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);
@@ -443,15 +497,6 @@ bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& 
         return false;
     }
     return true;
-}
-
-Scenario DefaultScenario()
-{
-    Scenario scenario;
-    std::string error;
-    // The text is compiled in and covered by a test, so it always parses.
-    ParseScenario(DefaultScenarioText(), "", scenario, error);
-    return scenario;
 }
 
 }  // namespace VerdlesHost

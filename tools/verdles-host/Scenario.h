@@ -140,6 +140,17 @@ bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& 
 const char* DefaultScenarioText();
 Scenario DefaultScenario();
 
+/* The session for an applet the tool knows nothing of: initialize with an
+   argument document naming `appletID`, one command no applet knows,
+   finalize; no expectations. */
+Scenario GenericScenario(const std::string& appletID);
+/* An applet id from a plug-in's file name: "lib", the directory and ".so"
+   and what follows it dropped ("/x/libNotes.so.1" -> "Notes"). */
+std::string AppletIDFromPath(const std::string& pluginPath);
+/* Whether the file is the panel's own library (libVerdlesPanel.so...),
+   whose session is the default one. */
+bool IsPanelLibrary(const std::string& pluginPath);
+
 }  // namespace VerdlesHost
 
 #endif  // VERDLES_TOOLS_VERDLESHOST_SCENARIO_H

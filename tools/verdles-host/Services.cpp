@@ -1,14 +1,12 @@
 #include "Services.h"
 
-#include <fstream>
+#include "DictionaryFile.h"
 
 #include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 
 namespace {
-
-const std::size_t kMaxDictionaryBytes = 4u * 1024u * 1024u;
 
 using Reply = SimulatedHost::Reply;
 using Sent = SimulatedHost::SentMessage;
@@ -44,38 +42,6 @@ const ReplySpec* overrideFor(const std::map<std::string, ReplySpec>& replies, co
 {
     const auto found = replies.find(command);
     return found != replies.end() ? &found->second : nullptr;
-}
-
-/* "$$$/Path/Key=Default" -> ("$$$/Path/Key", "Default"). */
-std::pair<std::string, std::string> splitKey(const std::string& key)
-{
-    const std::size_t equals = key.find('=');
-    if (equals == std::string::npos) {
-        return {key, std::string()};
-    }
-    return {key.substr(0, equals), key.substr(equals + 1)};
-}
-
-/* The text for `key` in a dictionary file of key=text lines, or empty. */
-std::string lookUpDictionary(const std::string& path, const std::string& key)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string line;
-    std::size_t bytes = 0;
-    while (file && std::getline(file, line) && bytes <= kMaxDictionaryBytes) {
-        bytes += line.size() + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const auto entry = splitKey(line);
-        if (entry.first == key) {
-            return entry.second;
-        }
-    }
-    return std::string();
 }
 
 }  // namespace
@@ -238,6 +204,7 @@ std::string Services::relationshipInfo() const
 Reply Services::answerCore(const Sent& message)
 {
     const std::string& command = message.message;
+    const ReplySpec* scripted = overrideFor(scenario.core.replies, command);
     Reply reply = Reply::None();
     if (command == "GetAppletRelationshipInfo") {
         reply = Reply::Text(relationshipInfo());
@@ -262,16 +229,15 @@ Reply Services::answerCore(const Sent& message)
             }
         }
         reply = Reply::Text(done ? "true" : "false");
-    } else {
+    } else if (scripted == nullptr) {
         note("the core does not know \"" + command + "\"");
     }
-    const ReplySpec* override = overrideFor(scenario.core.replies, command);
-    return override != nullptr ? ToHostReply(*override) : reply;
+    return scripted != nullptr ? ToHostReply(*scripted) : reply;
 }
 
 std::string Services::localizedText(const std::string& key) const
 {
-    const auto parts = splitKey(key);
+    const auto parts = SplitDictionaryEntry(key);  // "$$$/Path/Key=Default" -> (key, default)
     for (const std::string& candidate : {key, parts.first}) {
         const auto fixed = scenario.localization.texts.find(candidate);
         if (fixed != scenario.localization.texts.end()) {
@@ -279,7 +245,7 @@ std::string Services::localizedText(const std::string& key) const
         }
     }
     if (!scenario.localization.dictionaryDir.empty()) {
-        const std::string text = lookUpDictionary(
+        const std::string text = LookUpDictionaryFile(
             scenario.localization.dictionaryDir + "/" + scenario.localization.locale + ".dat", parts.first);
         if (!text.empty()) {
             return text;

@@ -16,7 +16,7 @@
 namespace VerdlesHost {
 
 struct TraceEvent {
-    enum class Kind { Call, Send, Log, Fault };
+    enum class Kind { Call, Send, Log, Fault, Injected };
     Kind kind = Kind::Call;
     std::size_t step = 0;  // index of the host call it happened in
     int depth = 0;         // 0 for host calls, 1 + nesting for the plug-in's sends
@@ -33,13 +33,15 @@ struct TraceEvent {
     // Send: the record as received; Call to processMessage: the record the
     // host sent. Texts raw: show `payload` instead.
     SimulatedHost::SentMessage record;
-    // Log: the line; Fault: `text`.
+    // Log: the line; Fault and Injected (a reply the fault plan replaced): `text`.
     int level = 0;
     std::string module;
     std::string component;
     std::string text;
-    // Raw texts for expectations only; never written out.
+    // Raw texts for expectations and recordings only; never shown.
+    std::string rawPayload;
     std::string rawReply;
+    bool unfinished = false;  // Call: the plug-in never returned from it
 };
 
 struct SessionSummary {
@@ -63,11 +65,15 @@ struct ExpectationResult {
 
 struct SessionRecord {
     std::string scenarioName;
+    std::string description;  // which session ran, in words
     std::string pluginPath;
+    int faultSeed = -1;       // the fault plan's seed, or -1
+    std::string end;          // how the plug-in's process ended, when it did not finish the session
     std::vector<std::string> lifelines;  // diagram order, only those that took part or are fixed
     std::vector<TraceEvent> events;
     SessionSummary summary;
     std::vector<ExpectationResult> expectations;
+    bool expectationsSkipped = false;  // not judged under injected faults
 
     bool passed() const;
 };

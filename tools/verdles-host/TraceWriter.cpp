@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "FaultPlan.h"
 #include <VerdlesPanel/utils/StringUtils.h>
 
 namespace VerdlesHost {
@@ -73,7 +74,13 @@ std::string TraceWriter::paint(const char* code, const std::string& text) const
 
 void TraceWriter::begin(const SessionRecord& record)
 {
-    out << paint(kBold, "session \"" + record.scenarioName + "\"") << " with " << record.pluginPath << "\n";
+    out << paint(kBold, "session \"" + record.scenarioName + "\"")
+        << (record.description.empty() ? "" : " (" + record.description + ")") << " with " << record.pluginPath
+        << "\n";
+    if (record.faultSeed >= 0) {
+        out << paint(kYellow, "     " + FaultPlan::Describe(static_cast<std::uint32_t>(record.faultSeed))) << "\n";
+    }
+    out.flush();
 }
 
 void TraceWriter::event(const TraceEvent& event)
@@ -95,7 +102,11 @@ void TraceWriter::event(const TraceEvent& event)
     case TraceEvent::Kind::Fault:
         out << paint(kRed, "     " + indent + "! " + event.text) << "\n";
         break;
+    case TraceEvent::Kind::Injected:
+        out << paint(kYellow, "     " + indent + "~ " + event.text) << "\n";
+        break;
     }
+    out.flush();  // the plug-in may end the session at any moment
 }
 
 void TraceWriter::writeMessage(const TraceEvent& event)
@@ -111,7 +122,8 @@ void TraceWriter::writeMessage(const TraceEvent& event)
         if (!call || event.function == "processMessage" || !event.payload.compact.empty()) {
             out << "  " << shown(event.payload, kPayloadWidth);
         }
-        out << "  => " << (event.replyNull ? paint(kRed, "(null)") : shown(event.reply, kReplyWidth));
+        out << "  => " << (event.unfinished ? paint(kRed, "(never returned)")
+                            : event.replyNull ? paint(kRed, "(null)") : shown(event.reply, kReplyWidth));
     }
     out << paint(kDim, replyNote(event)) << "\n";
     if (verbose) {
@@ -134,7 +146,9 @@ void TraceWriter::writeDetails(const TraceEvent& event, const std::string& inden
     }
     out << indent << "payload:" << (event.payload.pretty.empty() ? " \"\"" : "") << "\n"
         << indented(event.payload.pretty, indent + "  ");
-    if (event.replyNull) {
+    if (event.unfinished) {
+        out << indent << "reply: " << paint(kRed, "(never returned)") << "\n";
+    } else if (event.replyNull) {
         out << indent << "reply: " << paint(kRed, "(null)") << "\n";
     } else {
         out << indent << "reply:" << (event.reply.pretty.empty() ? " \"\"" : "") << "\n"
@@ -186,6 +200,12 @@ void TraceWriter::writeSummary(const SessionRecord& record)
     for (const ExpectationResult& result : record.expectations) {
         failed += result.passed ? 0 : 1;
     }
+    if (!record.end.empty()) {
+        out << paint(kRed, "  the session did not end: the plug-in " + record.end) << "\n";
+    }
+    if (record.expectationsSkipped) {
+        out << "  expectations: not judged under injected faults\n";
+    }
     if (!record.expectations.empty()) {
         out << "  expectations: " << record.expectations.size() - failed << " passed, " << failed
             << " failed\n";
@@ -198,6 +218,7 @@ void TraceWriter::writeSummary(const SessionRecord& record)
         }
     }
     out << (record.passed() ? paint(kGreen, "result: PASS") : paint(kRed, "result: FAIL")) << "\n";
+    out.flush();
 }
 
 }  // namespace VerdlesHost

@@ -2,231 +2,301 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <iomanip>
-#include <sstream>
+#include <memory>
+#include <thread>
 
+#include "JsonReader.h"
 #include "JsonWriter.h"
-#include "ValidatorChecks.h"
+#include "PluginLibrary.h"
+#include "SessionPlayer.h"
 
 namespace VerdlesHost {
 
 namespace {
 
-/* A capture file for one of the child's standard streams. */
-class Capture {
-public:
-    Capture() : file(std::tmpfile()) {}
-    ~Capture()
-    {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-    }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    int fd() const { return file != nullptr ? fileno(file) : -1; }
+const char* const kLoadFailurePrefix = "cannot load the plug-in";
 
-    /* The first line that reads like a sanitizer's or the runtime's report. */
-    std::string reportLine() const
-    {
-        char buffer[8192] = {};
-        const ssize_t got = pread(fd(), buffer, sizeof buffer - 1, 0);
-        const std::string text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0u);
-        for (const char* marker : {"ERROR: AddressSanitizer", "runtime error", "ERROR: LeakSanitizer",
-                                   "terminate called"}) {
-            const std::size_t at = text.find(marker);
-            if (at != std::string::npos) {
-                const std::size_t end = text.find('\n', at);
-                return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            }
-        }
-        return std::string();
-    }
-
-private:
-    std::FILE* file;
+/* One check under way in its own process. */
+struct RunningCheck {
+    std::size_t index = 0;
+    const CheckDefinition* check = nullptr;
+    ChildLimits limits;
+    std::unique_ptr<ChildProcess> child;
+    bool gotVerdict = false;
+    CheckVerdict verdict;
 };
 
-[[noreturn]] void runChild(const CheckDefinition& check, const CheckContext& context, int writeEnd)
+CheckVerdict runBody(const CheckDefinition& check, const CheckContext& context)
 {
-    dup2(context.stdoutCapture, STDOUT_FILENO);
-    dup2(context.stderrCapture, STDERR_FILENO);
-    CheckVerdict verdict;
     try {
-        verdict = check.body(context);
+        return check.body(context);
     } catch (const std::exception& error) {
-        verdict = CheckVerdict{false, std::string("the check stopped: ") + error.what()};
+        return CheckVerdict{CheckOutcome::Failed, std::string("the check stopped: ") + error.what()};
     } catch (...) {
-        verdict = CheckVerdict{false, "the check stopped on an exception"};
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const std::string message = (verdict.passed ? "P" : "F") + verdict.reason;
-    ssize_t ignored = write(writeEnd, message.data(), message.size());
-    (void)ignored;
-    _exit(0);  // no exit handlers: the parent's state is not the child's to tear down
-}
-
-/* Reads the verdict until the child closes the pipe or the time is up. */
-bool readVerdict(int readEnd, double timeoutSeconds, std::string& verdict)
-{
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
-    char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        struct pollfd wait = {readEnd, POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return ready == 0 ? false : true;
-        }
-        const ssize_t got = read(readEnd, buffer, sizeof buffer);
-        if (got <= 0) {
-            return true;
-        }
-        verdict.append(buffer, static_cast<std::size_t>(got));
+        return CheckVerdict{CheckOutcome::Failed, "the check stopped on an exception"};
     }
 }
 
-std::string describeEnd(int status, const Capture& err)
-{
-    const std::string report = err.reportLine();
-    std::string why;
-    if (WIFSIGNALED(status)) {
-        why = "crashed with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    } else if (WIFEXITED(status) && !report.empty()) {
-        why = "crashed: the sanitizer stopped it (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    } else if (WIFEXITED(status)) {
-        why = "the plug-in ended the process with exit status " + std::to_string(WEXITSTATUS(status));
-    } else {
-        why = "the check process ended without a verdict";
-    }
-    return report.empty() ? why : why + ": " + report;
-}
-
-CheckResult runCheck(const CheckDefinition& check, const std::string& pluginPath,
-                     const ValidatorOptions& options)
+CheckResult resultOf(const RunningCheck& running)
 {
     CheckResult result;
-    result.name = check.name;
-    Capture out;
-    Capture err;
-    int pipeEnds[2];
-    if (out.fd() < 0 || err.fd() < 0 || pipe(pipeEnds) != 0) {
-        result.reason = "could not set up the check process";
+    result.name = running.check->name;
+    if (running.gotVerdict) {
+        result.outcome = running.verdict.outcome;
+        result.reason = running.verdict.reason;
         return result;
     }
-    CheckContext context;
-    context.pluginPath = pluginPath;
-    context.stdoutCapture = out.fd();
-    context.stderrCapture = err.fd();
-    context.resultPipe = pipeEnds[1];
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        result.reason = "could not start the check process";
-        return result;
-    }
-    if (child == 0) {
-        close(pipeEnds[0]);
-        runChild(check, context, pipeEnds[1]);
-    }
-    close(pipeEnds[1]);
-    std::string verdict;
-    const bool finished = readVerdict(pipeEnds[0], options.timeoutSeconds, verdict);
-    close(pipeEnds[0]);
-    if (!finished) {
-        kill(child, SIGKILL);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!finished) {
-        std::ostringstream limit;
-        limit << "timed out after " << options.timeoutSeconds << " s (the plug-in hangs)";
-        result.reason = limit.str();
-    } else if (!verdict.empty()) {
-        result.passed = verdict[0] == 'P';
-        result.reason = verdict.substr(1);
+    const ChildEnd& end = running.child->end();
+    result.reason = DescribeEnd(end, running.limits);
+    if (EndIsCrash(end)) {
+        result.outcome = CheckOutcome::Crashed;
+    } else if (end.timedOut || end.signal == SIGXCPU) {
+        result.outcome = CheckOutcome::TimedOut;
     } else {
-        result.reason = describeEnd(status, err);
+        result.outcome = CheckOutcome::Failed;
     }
     return result;
 }
 
+std::vector<const CheckDefinition*> selected(const std::vector<std::string>& names)
+{
+    std::vector<const CheckDefinition*> checks;
+    for (const CheckDefinition& check : CheckDefinitions()) {
+        if (names.empty() || std::find(names.begin(), names.end(), check.name) != names.end()) {
+            checks.push_back(&check);
+        }
+    }
+    return checks;
+}
+
+/* Hands results on in order: each once it and all before it are known. */
+class InOrder {
+public:
+    InOrder(std::size_t count, const std::function<void(const CheckResult&)>& onResultIn)
+        : results(count), known(count, false), onResult(onResultIn)
+    {
+    }
+    void set(std::size_t index, CheckResult result)
+    {
+        results[index] = std::move(result);
+        known[index] = true;
+        while (next < known.size() && known[next]) {
+            if (onResult) {
+                onResult(results[next]);
+            }
+            ++next;
+        }
+    }
+    std::vector<CheckResult> results;
+
+private:
+    std::vector<bool> known;
+    std::size_t next = 0;
+    const std::function<void(const CheckResult&)>& onResult;
+};
+
 }  // namespace
 
-std::vector<std::string> CheckNames()
+bool KnownChecks(const std::vector<std::string>& names, std::string& unknown)
 {
-    std::vector<std::string> names;
+    for (const std::string& name : names) {
+        const auto& all = CheckDefinitions();
+        if (std::none_of(all.begin(), all.end(), [&name](const CheckDefinition& check) { return name == check.name; })) {
+            unknown = name;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPluginLoads(const std::string& pluginPath, const ChildLimits& limits, std::string& error,
+                      std::string& missingExports)
+{
+    ChildProcess child;
+    if (!child.start(
+            limits,
+            [&pluginPath](int channel) {
+                std::string why;
+                const bool loaded = PluginLibrary::Open(pluginPath, why) != nullptr;
+                WriteLine(channel, JsonObject().flag("loaded", loaded).text("error", why).str());
+                return 0;
+            },
+            error)) {
+        return false;
+    }
+    std::string answer;
+    while (!child.service([&answer](const std::string& line) { answer = line; })) {
+    }
+    JsonValue value;
+    std::string ignored;
+    if (!ParseJson(answer, value, ignored)) {
+        error = "the plug-in cannot be loaded: it " + DescribeEnd(child.end(), limits) + " while loading";
+        return false;
+    }
+    const std::string why = value.text("error");
+    if (value.flag("loaded")) {
+        return true;
+    }
+    if (why.compare(0, std::char_traits<char>::length(kLoadFailurePrefix), kLoadFailurePrefix) == 0) {
+        error = why;
+        return false;
+    }
+    missingExports = why;
+    return true;
+}
+
+std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Scenario& scenario,
+                                        const ValidatorOptions& options, const std::string& missingExports,
+                                        const std::function<void(const CheckResult&)>& onResult)
+{
+    const std::vector<const CheckDefinition*> checks = selected(options.checks);
+    InOrder order(checks.size(), onResult);
+    CheckContext context;
+    context.pluginPath = pluginPath;
+    context.scenario = scenario;
+    context.limits = options.limits;
+    context.inProcess = options.inProcess;
+    std::vector<std::size_t> waiting;
+    for (std::size_t index = 0; index < checks.size(); ++index) {
+        const CheckDefinition& check = *checks[index];
+        if (!missingExports.empty() && std::string(check.name) != "exports") {
+            order.set(index, CheckResult{check.name, CheckOutcome::Skipped, "needs the three entry points"});
+        } else if (options.inProcess && check.needsOwnProcess) {
+            order.set(index, CheckResult{check.name, CheckOutcome::Skipped, "needs a process of its own"});
+        } else if (options.inProcess) {
+            const CheckVerdict verdict = runBody(check, context);
+            order.set(index, CheckResult{check.name, verdict.outcome, verdict.reason});
+        } else {
+            waiting.push_back(index);
+        }
+    }
+    const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<RunningCheck> running;
+    std::size_t nextWaiting = 0;
+    while (nextWaiting < waiting.size() || !running.empty()) {
+        while (nextWaiting < waiting.size() && running.size() < jobs) {
+            RunningCheck started;
+            started.index = waiting[nextWaiting++];
+            started.check = checks[started.index];
+            started.limits = options.limits;
+            started.limits.timeoutSeconds *= started.check->timeoutFactor;
+            started.child = std::make_unique<ChildProcess>();
+            const CheckDefinition* check = started.check;
+            std::string error;
+            if (!started.child->start(
+                    started.limits,
+                    [check, &context](int channel) {
+                        CheckContext own = context;
+                        own.resultFd = channel;
+                        WriteLine(channel, VerdictLine(runBody(*check, own)));
+                        return 0;
+                    },
+                    error)) {
+                order.set(started.index, CheckResult{check->name, CheckOutcome::Failed, error});
+                continue;
+            }
+            running.push_back(std::move(started));
+        }
+        std::vector<struct pollfd> channels;
+        for (const RunningCheck& each : running) {
+            channels.push_back({each.child->channel(), POLLIN, 0});
+        }
+        poll(channels.data(), channels.size(), 20);
+        for (auto each = running.begin(); each != running.end();) {
+            RunningCheck& check = *each;
+            const bool ended = check.child->service(
+                [&check](const std::string& line) { check.gotVerdict = ParseVerdictLine(line, check.verdict) || check.gotVerdict; },
+                0);
+            if (ended) {
+                order.set(check.index, resultOf(check));
+                each = running.erase(each);
+            } else {
+                ++each;
+            }
+        }
+    }
+    return order.results;
+}
+
+bool ValidationPassed(const std::vector<CheckResult>& results)
+{
+    return std::all_of(results.begin(), results.end(), [](const CheckResult& result) {
+        return result.outcome == CheckOutcome::Passed || result.outcome == CheckOutcome::Skipped;
+    });
+}
+
+void WriteCheckList(std::ostream& out)
+{
+    std::size_t width = 0;
     for (const CheckDefinition& check : CheckDefinitions()) {
-        names.push_back(check.name);
+        width = std::max(width, std::string(check.name).size());
     }
-    return names;
-}
-
-std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const ValidatorOptions& options)
-{
-    std::vector<CheckResult> results;
     for (const CheckDefinition& check : CheckDefinitions()) {
-        results.push_back(runCheck(check, pluginPath, options));
+        out << std::left << std::setw(static_cast<int>(width)) << check.name << "  " << check.description << "\n";
     }
-    return results;
 }
 
-void WriteCheckTable(std::ostream& out, const std::string& pluginPath,
-                     const std::vector<CheckResult>& results, bool colour)
+CheckTable::CheckTable(std::ostream& stream, bool useColour) : out(stream), colour(useColour), width(5)
 {
-    std::size_t width = 5;
-    for (const CheckResult& result : results) {
-        width = std::max(width, result.name.size());
+    for (const CheckDefinition& check : CheckDefinitions()) {
+        width = std::max(width, std::string(check.name).size());
     }
-    auto paint = [colour](const char* code, const std::string& text) {
-        return colour ? "\x1b[" + std::string(code) + "m" + text + "\x1b[0m" : text;
-    };
-    out << "validate " << pluginPath << "\n";
-    out << "  " << std::left << std::setw(static_cast<int>(width)) << "CHECK" << "  RESULT  REASON\n";
-    std::size_t failed = 0;
-    for (const CheckResult& result : results) {
-        failed += result.passed ? 0 : 1;
-        out << "  " << std::left << std::setw(static_cast<int>(width)) << result.name << "  "
-            << (result.passed ? paint("32", "pass  ") : paint("31", "FAIL  ")) << "  " << result.reason
-            << "\n";
-    }
-    out << results.size() << " checks: " << results.size() - failed << " passed, " << failed << " failed\n";
 }
 
-void WriteCheckJson(std::ostream& out, const std::string& pluginPath, const std::vector<CheckResult>& results)
+void CheckTable::header(const std::string& pluginPath, const std::string& session)
 {
-    std::size_t failed = 0;
+    out << "validate " << pluginPath << " with " << session << "\n";
+    out << "  " << std::left << std::setw(static_cast<int>(width)) << "CHECK" << "  RESULT     REASON\n";
+    out.flush();
+}
+
+void CheckTable::row(const CheckResult& result)
+{
+    const char* code = result.outcome == CheckOutcome::Passed ? "32" : result.outcome == CheckOutcome::Skipped ? "33" : "31";
+    std::string name = CheckOutcomeName(result.outcome);
+    name.resize(9, ' ');
+    out << "  " << std::left << std::setw(static_cast<int>(width)) << result.name << "  "
+        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  " << result.reason << "\n";
+    out.flush();
+}
+
+void CheckTable::totals(const std::vector<CheckResult>& results)
+{
+    std::size_t counts[5] = {};
     for (const CheckResult& result : results) {
-        failed += result.passed ? 0 : 1;
-        out << JsonObject().text("kind", "check").text("name", result.name).flag("passed", result.passed)
-                   .text("reason", result.reason).str()
-            << "\n";
+        ++counts[static_cast<int>(result.outcome)];
     }
-    out << JsonObject().text("kind", "result").text("plugin", pluginPath).flag("passed", failed == 0)
-               .number("checks", static_cast<long long>(results.size()))
-               .number("failed", static_cast<long long>(failed)).str()
+    out << results.size() << " checks: " << counts[0] << " passed, " << counts[1] << " failed, " << counts[2]
+        << " crashed, " << counts[3] << " timed out, " << counts[4] << " skipped\n";
+}
+
+void WriteCheckJsonLine(std::ostream& out, const CheckResult& result)
+{
+    out << JsonObject().text("kind", "check").text("name", result.name)
+               .text("result", CheckOutcomeName(result.outcome))
+               .flag("passed", result.outcome == CheckOutcome::Passed || result.outcome == CheckOutcome::Skipped)
+               .text("reason", result.reason).str()
         << "\n";
+    out.flush();
+}
+
+void WriteCheckJsonResult(std::ostream& out, const std::string& pluginPath, const std::string& session,
+                          const std::vector<CheckResult>& results)
+{
+    JsonObject object;
+    object.text("kind", "result").text("plugin", pluginPath).text("session", session)
+        .flag("passed", ValidationPassed(results)).number("checks", static_cast<long long>(results.size()));
+    for (CheckOutcome outcome : {CheckOutcome::Passed, CheckOutcome::Failed, CheckOutcome::Crashed,
+                                 CheckOutcome::TimedOut, CheckOutcome::Skipped}) {
+        const auto count = std::count_if(results.begin(), results.end(),
+                                         [outcome](const CheckResult& result) { return result.outcome == outcome; });
+        object.number(CheckOutcomeName(outcome), static_cast<long long>(count));
+    }
+    out << object.str() << "\n";
 }
 
 }  // namespace VerdlesHost

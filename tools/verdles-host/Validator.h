@@ -1,40 +1,76 @@
 // Validator.h — `verdles-host validate PLUGIN.so`: boundary checks that any
-// plug-in built on the framework must pass. Each check runs in a forked
-// child with a time limit, so a plug-in that crashes or hangs fails that
-// check (with the signal, the sanitizer's report or the timeout) and the
-// others still run.
+// applet plug-in must pass (ValidatorChecks.h lists them). Each check runs
+// in a process of its own, in a process group of its own, under limits on
+// time, memory, address space, CPU time and output size; checks run in
+// parallel and report in a fixed order. A check ends when its process
+// exits; then its whole group is killed, so nothing outlives the run.
 //
 //   ValidatorOptions options;
-//   std::vector<CheckResult> results = ValidatePlugin("libVerdlesPanel.so", options);
-//   WriteCheckTable(std::cout, "libVerdlesPanel.so", results, /*colour=*/false);
+//   std::string loadError;
+//   if (!CheckPluginLoads("libX.so", options.limits, loadError)) fail(loadError);   // exit 2
+//   std::vector<CheckResult> results = ValidatePlugin("libX.so", scenario, options, print);
 #ifndef VERDLES_TOOLS_VERDLESHOST_VALIDATOR_H
 #define VERDLES_TOOLS_VERDLESHOST_VALIDATOR_H
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "Scenario.h"
+#include "ValidatorChecks.h"
+
 namespace VerdlesHost {
 
 struct ValidatorOptions {
-    double timeoutSeconds = 10.0;  // per check
+    ChildLimits limits;               // per check (timeoutSeconds per host call of a session)
+    std::vector<std::string> checks;  // empty: all
+    unsigned jobs = 0;                // checks at once; 0: the number of cores
+    bool inProcess = false;           // no forking, for debugging
 };
 
 struct CheckResult {
     std::string name;
-    bool passed = false;
-    std::string reason;  // why it failed, or what was seen when it passed
+    CheckOutcome outcome = CheckOutcome::Failed;
+    std::string reason;
 };
 
-/* The names of the checks, in the order they run. */
-std::vector<std::string> CheckNames();
+/* Whether every name is a check's; the first unknown one otherwise. */
+bool KnownChecks(const std::vector<std::string>& names, std::string& unknown);
 
-std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const ValidatorOptions& options);
+/* Loads the plug-in in a process of its own. False with one line when it
+   cannot be loaded; true with `missingExports` set when it loads but lacks
+   an export. */
+bool CheckPluginLoads(const std::string& pluginPath, const ChildLimits& limits, std::string& error,
+                      std::string& missingExports);
 
-void WriteCheckTable(std::ostream& out, const std::string& pluginPath,
-                     const std::vector<CheckResult>& results, bool colour);
-void WriteCheckJson(std::ostream& out, const std::string& pluginPath,
-                    const std::vector<CheckResult>& results);
+/* Runs the selected checks; `onResult` receives each result in check order
+   as soon as it and every earlier one are done. */
+std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Scenario& scenario,
+                                        const ValidatorOptions& options, const std::string& missingExports,
+                                        const std::function<void(const CheckResult&)>& onResult);
+
+/* Whether no result failed, crashed or timed out. */
+bool ValidationPassed(const std::vector<CheckResult>& results);
+
+void WriteCheckList(std::ostream& out);
+/* The table, row by row, then a totals line. */
+class CheckTable {
+public:
+    CheckTable(std::ostream& out, bool colour);
+    void header(const std::string& pluginPath, const std::string& session);
+    void row(const CheckResult& result);
+    void totals(const std::vector<CheckResult>& results);
+
+private:
+    std::ostream& out;
+    bool colour;
+    std::size_t width;
+};
+void WriteCheckJsonLine(std::ostream& out, const CheckResult& result);
+void WriteCheckJsonResult(std::ostream& out, const std::string& pluginPath, const std::string& session,
+                          const std::vector<CheckResult>& results);
 
 }  // namespace VerdlesHost
 

@@ -1,18 +1,20 @@
 #include "ValidatorChecks.h"
 
-#include <signal.h>
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <memory>
 
+#include "BoundaryGuard.h"
+#include "GuardedReplyHost.h"
+#include "JsonReader.h"
+#include "JsonWriter.h"
 #include "PayloadFormatter.h"
 #include "PluginLibrary.h"
-#include "Scenario.h"
 #include "Services.h"
 #include "SessionRunner.h"
 #include <VerdlesPanel/utils/StringUtils.h>
@@ -31,17 +33,27 @@ const char* const kInvalidArguments = "InvalidArguments";
 
 CheckVerdict pass(const std::string& what)
 {
-    return CheckVerdict{true, what};
+    return CheckVerdict{CheckOutcome::Passed, what};
 }
 
 CheckVerdict fail(const std::string& why)
 {
-    return CheckVerdict{false, why};
+    return CheckVerdict{CheckOutcome::Failed, why};
+}
+
+CheckVerdict skip(const std::string& why)
+{
+    return CheckVerdict{CheckOutcome::Skipped, why};
 }
 
 std::string quoted(const std::string& text)
 {
     return "\"" + PayloadFormatter::Shorten(text, 40) + "\"";
+}
+
+std::string plural(std::size_t count, const std::string& one, const std::string& many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 /* The first `limit` items joined with `separator`, and how many more
@@ -57,14 +69,49 @@ std::string listed(std::vector<std::string> items, const std::string& separator,
 /* A verdict that passes with `seen`, or fails naming every problem. */
 CheckVerdict judged(const std::vector<std::string>& problems, const std::string& seen)
 {
-    return problems.empty() ? pass(seen) : fail(StringUtils::CombineStrings(problems, "; "));
+    return problems.empty() ? pass(seen) : fail(listed(problems, "; ", 4));
 }
 
-/* The plug-in under the simulated host, answered by the default session's
-   services. */
+/* The arguments and finalize text of the session's own steps. */
+std::string initializeArguments(const Scenario& scenario)
+{
+    for (const Step& step : scenario.steps) {
+        if (step.kind == Step::Kind::Initialize) {
+            return step.text;
+        }
+    }
+    return scenario.commandLineArguments;
+}
+
+std::string finalizeInfo(const Scenario& scenario)
+{
+    for (const Step& step : scenario.steps) {
+        if (step.kind == Step::Kind::Finalize) {
+            return step.text;
+        }
+    }
+    return std::string();
+}
+
+/* The plug-in under the simulated host behind the boundary guard,
+   answered by the session's services. */
 class Probe {
 public:
-    bool open(const CheckContext& context, CheckVerdict& failure)
+    explicit Probe(const CheckContext& contextIn) : context(contextIn), baselineThreads(ThreadCount()) {}
+
+    ~Probe()
+    {
+        if (ThreadCount() > baselineThreads) {
+            // Threads of the plug-in still run its code and call the host:
+            // neither may go away under them before the process ends.
+            (void)host.release();
+            (void)guard.release();
+            (void)services.release();
+            (void)library.release();
+        }
+    }
+
+    bool open(CheckVerdict& failure)
     {
         std::string error;
         library = PluginLibrary::Open(context.pluginPath, error);
@@ -72,30 +119,35 @@ public:
             failure = fail(error);
             return false;
         }
-        scenario = DefaultScenario();
-        services = std::make_unique<Services>(scenario);
-        host = std::make_unique<SimulatedHost>(library->entryPoints());
+        guard = std::make_unique<BoundaryGuard>(library->entryPoints(),
+                                                [this](const std::string& fault) { guardFaults.push_back(fault); });
+        services = std::make_unique<Services>(context.scenario);
+        host = std::make_unique<SimulatedHost>(guard->entryPoints());
         services->install(*host);
+        init = guard->wrap(host->initializationStructure());
         return true;
     }
 
     bool initialize(CheckVerdict& failure)
     {
-        const int32_t result = host->initialize(scenario.commandLineArguments);
+        const std::string arguments = initializeArguments(context.scenario);
+        const int32_t result = host->initialize(arguments.c_str(), &init);
         if (result != 1) {
-            failure = fail("initialize with a valid argument document returned " + std::to_string(result));
+            failure = fail("initialize with the session's argument document returned " + std::to_string(result));
             return false;
         }
         return true;
     }
 
-    /* The host's messages of the default session, as records. */
+    bool openAndInitialize(CheckVerdict& failure) { return open(failure) && initialize(failure); }
+
+    /* The host's messages of the session, as records. */
     std::vector<MessageObject> messages() const
     {
         std::vector<MessageObject> list;
-        for (const Step& step : scenario.steps) {
+        for (const Step& step : context.scenario.steps) {
             if (step.kind == Step::Kind::Send) {
-                list.push_back(MessageOfStep(scenario, step));
+                list.push_back(MessageOfStep(context.scenario, step));
             }
         }
         return list;
@@ -105,26 +157,51 @@ public:
     {
         Step step;
         step.fields["message"] = command;
-        return MessageOfStep(scenario, step);
+        return MessageOfStep(context.scenario, step);
     }
 
-    /* initialize, every message, finalize; the replies' problems. */
+    int32_t finalize() { return host->finalize(finalizeInfo(context.scenario).c_str()); }
+
+    /* initialize, every message of the session and then an unknown
+       command, finalize; `onReply` sees each reply. How many messages were
+       played, or 0 with `failure` set. */
+    std::size_t playMessagesAndUnknown(
+        CheckVerdict& failure,
+        const std::function<void(const MessageObject&, const SimulatedHost::PluginReply&)>& onReply)
+    {
+        if (!openAndInitialize(failure)) {
+            return 0;
+        }
+        std::vector<MessageObject> list = messages();
+        list.push_back(message(kUnknownCommand));
+        for (const MessageObject& each : list) {
+            onReply(each, host->processMessage(each));
+        }
+        finalize();
+        return list.size();
+    }
+
+    /* initialize, every message, finalize. */
     bool runSession(CheckVerdict& failure)
     {
-        if (!initialize(failure)) {
+        if (!openAndInitialize(failure)) {
             return false;
         }
         for (const MessageObject& each : messages()) {
             host->processMessage(each);
         }
-        host->finalize("");
+        finalize();
         return true;
     }
 
+    const CheckContext& context;
+    std::size_t baselineThreads;
     std::unique_ptr<PluginLibrary> library;
-    Scenario scenario;
+    std::unique_ptr<BoundaryGuard> guard;
     std::unique_ptr<Services> services;
     std::unique_ptr<SimulatedHost> host;
+    InitializationStructure init{};
+    std::vector<std::string> guardFaults;
 };
 
 // --- the checks ----------------------------------------------------------------
@@ -140,14 +217,14 @@ CheckVerdict checkExports(const CheckContext& context)
 
 CheckVerdict checkInitializeNull(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict)) {
+    if (!probe.open(verdict)) {
         return verdict;
     }
-    InitializationStructure init = probe.host->initializationStructure();
-    const int32_t nullText = probe.host->initialize(nullptr, &init);
-    const int32_t nullRecord = probe.host->initialize(probe.scenario.commandLineArguments.c_str(), nullptr);
+    const std::string arguments = initializeArguments(context.scenario);
+    const int32_t nullText = probe.host->initialize(nullptr, &probe.init);
+    const int32_t nullRecord = probe.host->initialize(arguments.c_str(), nullptr);
     if (nullText != 0 || nullRecord != 0) {
         return fail("initialize(null, record) returned " + std::to_string(nullText) +
                     ", initialize(arguments, null) returned " + std::to_string(nullRecord));
@@ -157,15 +234,14 @@ CheckVerdict checkInitializeNull(const CheckContext& context)
 
 CheckVerdict checkFinalizeNull(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
+    if (!probe.openAndInitialize(verdict)) {
         return verdict;
     }
     const int32_t result = probe.host->finalize(nullptr);
-    probe.host->finalize("");
-    return result == 0 ? pass("finalize(null) returns 0")
-                       : fail("finalize(null) returned " + std::to_string(result));
+    probe.finalize();
+    return result == 0 ? pass("finalize(null) returns 0") : fail("finalize(null) returned " + std::to_string(result));
 }
 
 CheckVerdict checkInvalidRecords(const CheckContext& context)
@@ -173,9 +249,9 @@ CheckVerdict checkInvalidRecords(const CheckContext& context)
     static const char* const kFieldNames[] = {"targetType", "targetID", "targetVersion",
                                               "targetInstanceID", "sourceID", "sourceVersion",
                                               "sourceInstanceID", "message", "xmlData"};
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
+    if (!probe.openAndInitialize(verdict)) {
         return verdict;
     }
     std::vector<std::string> problems;
@@ -193,28 +269,41 @@ CheckVerdict checkInvalidRecords(const CheckContext& context)
         record.setNull(static_cast<SimulatedHost::Record::Field>(field));
         judge(std::string("a null ") + kFieldNames[field], probe.host->processRecord(record.get()));
     }
-    probe.host->finalize("");
+    probe.finalize();
     return judged(problems, "a null record and each of the nine null texts get \"InvalidArguments\"");
 }
 
 CheckVerdict checkRepliesNotNull(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
+    std::vector<std::string> nulls;
+    const std::size_t played = probe.playMessagesAndUnknown(
+        verdict, [&nulls](const MessageObject& message, const SimulatedHost::PluginReply& reply) {
+            if (reply.isNull) {
+                nulls.push_back(quoted(message.message));
+            }
+        });
+    if (played == 0) {
         return verdict;
     }
-    std::vector<MessageObject> messages = probe.messages();
-    messages.push_back(probe.message(kUnknownCommand));
-    std::vector<std::string> nulls;
-    for (const MessageObject& message : messages) {
-        if (probe.host->processMessage(message).isNull) {
-            nulls.push_back(quoted(message.message));
-        }
-    }
-    probe.host->finalize("");
-    return nulls.empty() ? pass(std::to_string(messages.size()) + " messages, every reply a text")
+    return nulls.empty() ? pass(plural(played, "message", "messages") + ", every reply a text")
                          : fail("processMessage returned null for " + StringUtils::CombineStrings(nulls, ", "));
+}
+
+CheckVerdict checkRepliesTerminated(const CheckContext& context)
+{
+    Probe probe(context);
+    CheckVerdict verdict;
+    const std::size_t played =
+        probe.playMessagesAndUnknown(verdict, [](const MessageObject&, const SimulatedHost::PluginReply&) {});
+    if (played == 0) {
+        return verdict;
+    }
+    std::vector<std::string> problems = probe.guardFaults;
+    std::sort(problems.begin(), problems.end());
+    problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
+    return judged(problems, plural(played, "reply", "replies") + ", each ending with a NUL inside its memory");
 }
 
 /* Whether `pointer` is a live block of the process heap, when the build
@@ -231,9 +320,9 @@ int heapOwnership(const void* pointer)
 
 CheckVerdict checkHeapReplies(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
+    if (!probe.openAndInitialize(verdict)) {
         return verdict;
     }
     std::vector<std::string> problems;
@@ -250,17 +339,18 @@ CheckVerdict checkHeapReplies(const CheckContext& context)
         if (!reply.releaseResult) {
             problems.push_back(quoted(message.message) + ": its release function returned false");
         } else if (before == 0) {
-            problems.push_back(quoted(message.message) +
-                               ": a release function came with a reply that is not a heap block");
+            problems.push_back(quoted(message.message) + ": a release function came with a reply that is not a heap block");
         } else if (after == 1) {
             problems.push_back(quoted(message.message) + ": the release function left the reply allocated");
         } else {
             ++released;
         }
     }
-    probe.host->finalize("");
-    std::string seen = std::to_string(released) + (released == 1 ? " heap reply" : " heap replies") +
-                       ", each released by its function";
+    probe.finalize();
+    if (problems.empty() && released == 0) {
+        return skip("no reply of the session came with a release function");
+    }
+    std::string seen = plural(released, "heap reply", "heap replies") + ", each released by its function";
     if (heapOwnership(nullptr) < 0) {
         seen += " (that the block is freed is checked in the sanitizer build)";
     }
@@ -269,9 +359,9 @@ CheckVerdict checkHeapReplies(const CheckContext& context)
 
 CheckVerdict checkRecordVersions(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
+    if (!probe.openAndInitialize(verdict)) {
         return verdict;
     }
     std::vector<std::string> problems;
@@ -291,141 +381,23 @@ CheckVerdict checkRecordVersions(const CheckContext& context)
                                ", version 2 got " + quoted(second.text));
         }
     }
-    probe.host->finalize("");
+    probe.finalize();
     return judged(problems, "versions 1 and 2 get the same replies");
 }
 
 CheckVerdict checkUnknownCommand(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.initialize(verdict)) {
+    if (!probe.openAndInitialize(verdict)) {
         return verdict;
     }
     const SimulatedHost::PluginReply reply = probe.host->processMessage(probe.message(kUnknownCommand));
-    probe.host->finalize("");
+    probe.finalize();
     if (reply.isNull) {
         return fail("the reply was null");
     }
     return reply.text.empty() ? pass("empty reply") : fail("the reply was " + quoted(reply.text));
-}
-
-// --- host replies in guarded pages ---------------------------------------------------
-//
-// Each reply the host hands out lives in pages of its own that start
-// unreadable: the first read faults, the fault handler notes that the reply
-// was read and opens the pages for reading. Releasing the reply closes them
-// again, so a read after the release faults at once and the handler names
-// the reply; so does a write into it.
-
-struct GuardedReply {
-    char* base = nullptr;
-    std::size_t size = 0;
-    int releases = 0;
-    int read = 0;  // set by the fault handler
-    std::string command;
-    // Written by the fault handler, so prepared beforehand.
-    std::string readAfterRelease;
-    std::string writtenInto;
-};
-
-struct GuardedHost {
-    Services* services = nullptr;
-    std::vector<GuardedReply> replies;
-    std::vector<std::string> problems;
-    int resultPipe = -1;
-};
-
-GuardedHost* guarded = nullptr;
-
-std::string textOrEmpty(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
-bool guardedRelease(const void* text)
-{
-    for (GuardedReply& reply : guarded->replies) {
-        if (reply.base == text) {
-            if (++reply.releases == 2) {
-                guarded->problems.push_back("released the reply to " + quoted(reply.command) + " twice");
-            }
-            if (reply.read == 0 && reply.releases == 1) {
-                guarded->problems.push_back("released the reply to " + quoted(reply.command) +
-                                            " without reading it");
-            }
-            mprotect(reply.base, reply.size, PROT_NONE);
-            return true;
-        }
-    }
-    guarded->problems.push_back(text == nullptr ? "released a null reply"
-                                                : "released a text the host never handed out");
-    return false;
-}
-
-const char* guardedSend(MessageStruct* record, ReleaseOutputFn* releaseOut)
-{
-    if (record == nullptr || releaseOut == nullptr) {
-        guarded->problems.push_back("sent without a record or a release slot");
-        return nullptr;
-    }
-    SimulatedHost::SentMessage message;
-    message.targetType = textOrEmpty(record->targetType);
-    message.targetID = textOrEmpty(record->targetID);
-    message.message = textOrEmpty(record->message);
-    message.xmlData = textOrEmpty(record->xmlData);
-    const SimulatedHost::Reply reply = guarded->services->answer(message);
-    if (reply.isNull) {
-        return nullptr;
-    }
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t size = (reply.text.size() + 1 + page - 1) / page * page;
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
-        return nullptr;
-    }
-    std::memcpy(block, reply.text.c_str(), reply.text.size() + 1);
-    mprotect(block, size, PROT_NONE);
-    GuardedReply kept;
-    kept.base = static_cast<char*>(block);
-    kept.size = size;
-    kept.command = message.message;
-    kept.readAfterRelease = "Fread the host's reply to " + quoted(message.message) + " after releasing it";
-    kept.writtenInto = "Fwrote into the host's reply to " + quoted(message.message);
-    guarded->replies.push_back(std::move(kept));
-    *releaseOut = &guardedRelease;
-    return static_cast<const char*>(block);
-}
-
-void guardedLog(int, const char*, const char*, const char*, const char*, const char*, ...) {}
-
-[[noreturn]] void faultVerdict(const std::string& verdict)
-{
-    ssize_t ignored = write(guarded->resultPipe, verdict.data(), verdict.size());
-    (void)ignored;
-    _exit(0);
-}
-
-void onFault(int, siginfo_t* info, void*)
-{
-    const char* address = static_cast<const char*>(info->si_addr);
-    if (guarded != nullptr) {
-        for (GuardedReply& reply : guarded->replies) {
-            if (address < reply.base || address >= reply.base + reply.size) {
-                continue;
-            }
-            if (reply.releases > 0) {
-                faultVerdict(reply.readAfterRelease);
-            }
-            if (reply.read != 0) {
-                faultVerdict(reply.writtenInto);  // readable already: the fault was a write
-            }
-            reply.read = 1;
-            mprotect(reply.base, reply.size, PROT_READ);
-            return;  // the read runs again and succeeds
-        }
-    }
-    signal(SIGSEGV, SIG_DFL);  // any other fault: die of it as usual
 }
 
 CheckVerdict checkHostRepliesReleased(const CheckContext& context)
@@ -435,55 +407,42 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
     if (!library) {
         return fail(error);
     }
-    const Scenario scenario = DefaultScenario();
-    Services services(scenario);
-    GuardedHost host;
-    host.services = &services;
-    host.resultPipe = context.resultPipe;
-    guarded = &host;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = &onFault;
-    action.sa_flags = SA_SIGINFO;
-    sigaction(SIGSEGV, &action, nullptr);
-
-    InitializationStructure init{};
-    init.sendMessageFnPtr = &guardedSend;
-    init.logMessageFnPtr = &guardedLog;
+    Services services(context.scenario);
+    GuardedReplyHost host(services, context.resultFd,
+                          [](const std::string& why) { return VerdictLine(fail(why)) + "\n"; });
+    InitializationStructure init = host.initializationStructure();
     const SimulatedHost::EntryPoints plugin = library->entryPoints();
-    if (plugin.initialize(scenario.commandLineArguments.c_str(), &init) != 1) {
-        return fail("initialize with a valid argument document did not return 1");
+    const std::string arguments = initializeArguments(context.scenario);
+    if (plugin.initialize(arguments.c_str(), &init) != 1) {
+        return fail("initialize with the session's argument document did not return 1");
     }
-    for (const Step& step : scenario.steps) {
+    for (const Step& step : context.scenario.steps) {
         if (step.kind != Step::Kind::Send) {
             continue;
         }
-        const MessageObject message = MessageOfStep(scenario, step);
+        const MessageObject message = MessageOfStep(context.scenario, step);
         ReleaseOutputFn release = nullptr;
         const char* reply = plugin.processMessage(message.convertToMessageStruct(), &release);
         if (reply != nullptr && release != nullptr) {
             release(reply);
         }
     }
-    plugin.finalize("");
-    std::vector<std::string> unreleased;
-    for (const GuardedReply& reply : host.replies) {
-        if (reply.releases == 0) {
-            unreleased.push_back(quoted(reply.command));
-        }
+    plugin.finalize(finalizeInfo(context.scenario).c_str());
+    if (host.replyCount() == 0) {
+        return skip("the plug-in asked the host nothing");
     }
+    std::vector<std::string> problems = host.problems();
+    const std::vector<std::string> unreleased = host.unreleased();
     if (!unreleased.empty()) {
-        host.problems.insert(host.problems.begin(),
-                             std::to_string(unreleased.size()) + " of " + std::to_string(host.replies.size()) +
-                                 " host replies never released (" +
-                                 StringUtils::CombineStrings(unreleased, ", ") + ")");
+        problems.insert(problems.begin(), std::to_string(unreleased.size()) + " of " +
+                                              std::to_string(host.replyCount()) + " host replies never released (" +
+                                              StringUtils::CombineStrings(unreleased, ", ") + ")");
     }
-    guarded = nullptr;
-    if (!host.problems.empty()) {
-        return fail(listed(host.problems, "; ", 3));
+    if (!problems.empty()) {
+        return fail(listed(problems, "; ", 3));
     }
-    return pass(std::to_string(host.replies.size()) +
-                " host replies, each read, then released once, none touched afterwards");
+    return pass(plural(host.replyCount(), "host reply", "host replies") +
+                ", each read, then released once, none touched afterwards");
 }
 
 std::string capturedStart(int fd, off_t size)
@@ -501,68 +460,266 @@ std::string capturedStart(int fd, off_t size)
 
 CheckVerdict checkSilentOutput(const CheckContext& context)
 {
-    Probe probe;
+    // The check's own process: its standard streams become two files of
+    // their own for the session.
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (out == nullptr || err == nullptr) {
+        return fail("could not capture the standard streams");
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(fileno(out), STDOUT_FILENO);
+    dup2(fileno(err), STDERR_FILENO);
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.runSession(verdict)) {
+    if (!probe.runSession(verdict)) {
         return verdict;
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    struct stat out {};
-    struct stat err {};
-    fstat(context.stdoutCapture, &out);
-    fstat(context.stderrCapture, &err);
+    struct stat outInfo {};
+    struct stat errInfo {};
+    fstat(fileno(out), &outInfo);
+    fstat(fileno(err), &errInfo);
     std::vector<std::string> problems;
-    if (out.st_size > 0) {
-        problems.push_back("wrote to standard output " + capturedStart(context.stdoutCapture, out.st_size));
+    if (outInfo.st_size > 0) {
+        problems.push_back("wrote to standard output " + capturedStart(fileno(out), outInfo.st_size));
     }
-    if (err.st_size > 0) {
-        problems.push_back("wrote to standard error " + capturedStart(context.stderrCapture, err.st_size));
+    if (errInfo.st_size > 0) {
+        problems.push_back("wrote to standard error " + capturedStart(fileno(err), errInfo.st_size));
     }
     return judged(problems, "nothing written during a whole session");
 }
 
+CheckVerdict checkStreamsOpen(const CheckContext& context)
+{
+    static const char* const kNames[] = {"standard input", "standard output", "standard error"};
+    struct stat before[3] {};
+    for (int fd = 0; fd < 3; ++fd) {
+        fstat(fd, &before[fd]);
+    }
+    Probe probe(context);
+    CheckVerdict verdict;
+    if (!probe.runSession(verdict)) {
+        return verdict;
+    }
+    std::vector<std::string> problems;
+    for (int fd = 0; fd < 3; ++fd) {
+        struct stat now {};
+        if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &now) != 0) {
+            problems.push_back(std::string("closed ") + kNames[fd]);
+        } else if (now.st_dev != before[fd].st_dev || now.st_ino != before[fd].st_ino) {
+            problems.push_back(std::string("replaced ") + kNames[fd]);
+        } else if (fd > 0 && write(fd, "", 0) != 0) {
+            problems.push_back(std::string("left ") + kNames[fd] + " unusable");
+        }
+    }
+    return judged(problems, "standard input, output and error still open and the same after a session");
+}
+
+CheckVerdict checkThreadsEnded(const CheckContext& context)
+{
+    Probe probe(context);
+    CheckVerdict verdict;
+    if (!probe.runSession(verdict)) {
+        return verdict;
+    }
+    const std::size_t threads = WaitForThreads(probe.baselineThreads, 500);
+    if (threads > probe.baselineThreads) {
+        return fail(plural(threads - probe.baselineThreads, "thread", "threads") +
+                    " of the plug-in still running 0.5 s after finalize returned");
+    }
+    return pass("no thread of the plug-in outlives finalize");
+}
+
 CheckVerdict checkNoCallsAfterFinalize(const CheckContext& context)
 {
-    Probe probe;
+    Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.open(context, verdict) || !probe.runSession(verdict)) {
+    if (!probe.runSession(verdict)) {
         return verdict;
     }
     std::vector<std::string> late;
-    probe.host->setObserver([&late, &probe](const SimulatedHost::Event& event) {
-        if (event.kind == SimulatedHost::EventKind::MessageSent) {
-            late.push_back("sent " + quoted(probe.host->sent()[event.index].message));
-        } else if (event.kind == SimulatedHost::EventKind::LogLine) {
-            late.push_back("logged " + quoted(probe.host->logLines()[event.index].text));
-        }
-    });
-    usleep(200 * 1000);  // room for a thread the plug-in left running
-    std::string error;
-    probe.library->close(error);
+    {
+        std::unique_lock<std::recursive_mutex> held = probe.guard->lock();
+        probe.host->setObserver([&late, &probe](const SimulatedHost::Event& event) {
+            // Called with the guard's lock held, from whichever thread called.
+            if (event.kind == SimulatedHost::EventKind::MessageSent) {
+                late.push_back("sent " + quoted(probe.host->sent()[event.index].message));
+            } else if (event.kind == SimulatedHost::EventKind::LogLine) {
+                late.push_back("logged " + quoted(probe.host->logLines()[event.index].text));
+            }
+        });
+    }
+    // Room for a thread the plug-in left running to call.
+    const bool threadsLeft = WaitForThreads(probe.baselineThreads, 300) > probe.baselineThreads;
+    if (threadsLeft) {
+        usleep(300 * 1000);
+    } else {
+        std::string error;
+        probe.library->close(error);
+    }
+    std::unique_lock<std::recursive_mutex> held = probe.guard->lock();
     probe.host->setObserver(nullptr);
     if (late.empty()) {
-        return pass("silent after finalize and while unloaded");
+        return pass(threadsLeft ? "nothing reached the host after finalize (its threads still run)"
+                                : "silent after finalize and while unloaded");
     }
     return fail("after finalize returned it " + listed(late, ", ", 3));
 }
 
+SessionOptions subsessionOptions(const CheckContext& context)
+{
+    SessionOptions options;
+    options.limits = context.limits;
+    options.inProcess = context.inProcess;
+    options.ownGroup = false;  // in the check's group, which ends with the check
+    return options;
+}
+
+/* The problem a session showed, or empty. */
+std::string sessionProblem(const SessionOutcome& outcome)
+{
+    if (!outcome.loadError.empty()) {
+        return outcome.loadError;
+    }
+    if (!outcome.record.summary.faults.empty()) {
+        return outcome.record.summary.faults.front();
+    }
+    for (const ExpectationResult& result : outcome.record.expectations) {
+        if (!result.passed) {
+            return "expectation failed: " + result.name + ": " + result.reason;
+        }
+    }
+    return std::string();
+}
+
+CheckOutcome outcomeOf(const SessionOutcome& outcome)
+{
+    return outcome.crashed ? CheckOutcome::Crashed
+                           : outcome.timedOut ? CheckOutcome::TimedOut : CheckOutcome::Failed;
+}
+
+CheckVerdict checkSession(const CheckContext& context)
+{
+    const PayloadFormatter formatter(false);
+    const SessionOutcome outcome = RunSession(context.scenario, context.pluginPath, subsessionOptions(context),
+                                              formatter, nullptr);
+    const std::string problem = sessionProblem(outcome);
+    if (!problem.empty()) {
+        return CheckVerdict{outcomeOf(outcome), problem};
+    }
+    return pass("session \"" + context.scenario.name + "\": " +
+                plural(outcome.record.summary.hostCalls, "host call", "host calls") + ", " +
+                plural(outcome.record.expectations.size(), "expectation", "expectations") +
+                " met, no contract fault");
+}
+
+CheckVerdict checkFaultyServices(const CheckContext& context)
+{
+    const PayloadFormatter formatter(false);
+    std::size_t injected = 0;
+    for (int seed = 1; seed <= kFaultSeeds; ++seed) {
+        SessionOptions options = subsessionOptions(context);
+        options.play.faultSeed = seed;
+        const SessionOutcome outcome = RunSession(context.scenario, context.pluginPath, options, formatter, nullptr);
+        const std::string problem = sessionProblem(outcome);
+        if (!problem.empty()) {
+            return CheckVerdict{outcomeOf(outcome), "with --faults " + std::to_string(seed) + ": " + problem};
+        }
+        for (const TraceEvent& event : outcome.record.events) {
+            injected += event.kind == TraceEvent::Kind::Injected ? 1 : 0;
+        }
+    }
+    if (injected == 0) {
+        return skip("the session asked the services nothing, so there was nothing to fault");
+    }
+    return pass(plural(static_cast<std::size_t>(kFaultSeeds), "session", "sessions") + " with " +
+                plural(injected, "faulty reply", "faulty replies") +
+                ": no crash, every reply released" +
+                (heapOwnership(nullptr) < 0 ? "" : ", no leak"));
+}
+
 }  // namespace
+
+const char* CheckOutcomeName(CheckOutcome outcome)
+{
+    switch (outcome) {
+    case CheckOutcome::Passed: return "passed";
+    case CheckOutcome::Failed: return "failed";
+    case CheckOutcome::Crashed: return "crashed";
+    case CheckOutcome::TimedOut: return "timed-out";
+    case CheckOutcome::Skipped: return "skipped";
+    }
+    return "failed";
+}
+
+std::string VerdictLine(const CheckVerdict& verdict)
+{
+    return JsonObject().text("outcome", CheckOutcomeName(verdict.outcome)).text("reason", verdict.reason).str();
+}
+
+bool ParseVerdictLine(const std::string& line, CheckVerdict& verdict)
+{
+    JsonValue value;
+    std::string error;
+    if (!ParseJson(line, value, error) || value.find("outcome") == nullptr) {
+        return false;
+    }
+    const std::string outcome = value.text("outcome");
+    for (CheckOutcome each : {CheckOutcome::Passed, CheckOutcome::Failed, CheckOutcome::Crashed,
+                              CheckOutcome::TimedOut, CheckOutcome::Skipped}) {
+        if (outcome == CheckOutcomeName(each)) {
+            verdict.outcome = each;
+            verdict.reason = value.text("reason");
+            return true;
+        }
+    }
+    return false;
+}
 
 const std::vector<CheckDefinition>& CheckDefinitions()
 {
     static const std::vector<CheckDefinition> checks = {
-        {"exports", &checkExports},
-        {"initialize-null-arguments", &checkInitializeNull},
-        {"finalize-null-argument", &checkFinalizeNull},
-        {"invalid-records", &checkInvalidRecords},
-        {"replies-never-null", &checkRepliesNotNull},
-        {"heap-replies-release", &checkHeapReplies},
-        {"record-versions", &checkRecordVersions},
-        {"unknown-command-empty", &checkUnknownCommand},
-        {"host-replies-released-once", &checkHostRepliesReleased},
-        {"silent-stdio", &checkSilentOutput},
-        {"no-calls-after-finalize", &checkNoCallsAfterFinalize},
+        {"exports", "initialize, processMessage and finalize resolve by their unmangled C names", &checkExports,
+         false, 1},
+        {"initialize-null-arguments", "initialize with a null text or a null record returns 0", &checkInitializeNull,
+         false, 1},
+        {"finalize-null-argument", "finalize(NULL) returns 0", &checkFinalizeNull, false, 1},
+        {"invalid-records",
+         "a null record, and a record with each of its nine texts null, get \"InvalidArguments\" with the "
+         "out-slot untouched",
+         &checkInvalidRecords, false, 1},
+        {"replies-never-null", "no reply to the session's messages or an unknown command is null",
+         &checkRepliesNotNull, false, 1},
+        {"replies-terminated", "every reply's text ends with a NUL inside the memory it lives in",
+         &checkRepliesTerminated, false, 1},
+        {"heap-replies-release",
+         "every reply with a release function is released by it (the sanitizer build also checks the block is "
+         "freed)",
+         &checkHeapReplies, false, 1},
+        {"record-versions", "records of version 1 (no request id) and 2 are accepted alike", &checkRecordVersions,
+         false, 1},
+        {"unknown-command-empty", "an unknown command gets an empty reply", &checkUnknownCommand, false, 1},
+        {"host-replies-released-once",
+         "every host reply is read, then released exactly once, and never touched afterwards",
+         &checkHostRepliesReleased, true, 1},
+        {"silent-stdio", "nothing is written to standard output or standard error during a session",
+         &checkSilentOutput, true, 1},
+        {"standard-streams-open", "standard input, output and error are left open, usable and the same",
+         &checkStreamsOpen, true, 1},
+        {"no-threads-after-finalize", "no thread of the plug-in is still running after finalize",
+         &checkThreadsEnded, false, 1},
+        {"no-calls-after-finalize",
+         "nothing reaches the host after finalize returns, from any thread, nor while the library is unloaded",
+         &checkNoCallsAfterFinalize, false, 1},
+        {"session-passes", "the session plays to its end with every expectation met and no contract fault",
+         &checkSession, false, 2},
+        {"survives-faulty-services",
+         "under 8 fault plans of service replies the plug-in does not crash, releases every reply it was handed "
+         "and leaks nothing (leaks: sanitizer build)",
+         &checkFaultyServices, false, kFaultSeeds + 1},
     };
     return checks;
 }

@@ -1,62 +1,158 @@
 #include "XmlTree.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
-#include <VerdlesPanel/utils/UtilsLog.h>
-#include <VerdlesPanel/utils/XMLParser.h>
+#include <vector>
 
 namespace VerdlesHost {
 
-namespace {
-
-/* Keeps the parser's first complaint, so that the error names the cause. */
-class CapturingLogger : public PelixUtils::UtilsLogger {
+/* Owns the libxml2 document the elements point into. */
+class XmlDocument {
 public:
-    void logMessage(int /*level*/, const char* /*context*/, const char* /*component*/,
-                    const char* format, ...) override
-    {
-        if (!first.empty() || format == nullptr) {
-            return;
-        }
-        char line[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        first = line;
-    }
-    std::string first;
+    explicit XmlDocument(xmlDocPtr parsed) : doc(parsed) {}
+    ~XmlDocument() { xmlFreeDoc(doc); }
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+    xmlDocPtr get() const { return doc; }
+
+private:
+    xmlDocPtr doc;
 };
 
-bool isElementMarkup(const std::string& markup)
+namespace {
+
+void ignoreGenericError(void*, const char*, ...) {}
+
+/* Keeps libxml2's generic messages (encoding and save errors, which bypass
+   the context's NOERROR) off the tool's standard error while it lives;
+   the handlers are per thread, so no other thread's are touched. */
+class QuietXml {
+public:
+    QuietXml() : previous(xmlGenericError), previousContext(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &ignoreGenericError);
+    }
+    ~QuietXml()
+    {
+        xmlGenericError = previous;
+        xmlGenericErrorContext = previousContext;
+    }
+    QuietXml(const QuietXml&) = delete;
+    QuietXml& operator=(const QuietXml&) = delete;
+
+private:
+    xmlGenericErrorFunc previous;
+    void* previousContext;
+};
+
+std::string fromXml(const xmlChar* text)
 {
-    return markup.size() > 1 && markup[0] == '<' && markup[1] != '!' && markup[1] != '?';
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
-void copyElement(PelixUtils::XMLParser& xml, void* node, XmlElement& out)
+std::string qualifiedName(const xmlNode* node)
 {
-    xml.getNodeTag(node, out.name);
-    out.attributes = xml.getAttrsMapOfNode(node);
-    const auto value = xml.getMapOfNode(node);
-    if (!value.empty()) {
-        out.text = value.begin()->second;
+    const std::string local = fromXml(node->name);
+    if (node->ns != nullptr && node->ns->prefix != nullptr) {
+        return fromXml(node->ns->prefix) + ":" + local;
     }
-    xml.getXMLStringOfNode(node, out.markup);
-    int count = 0;
-    void* list = xml.getChildrenNodeList(node, &count);
-    for (int index = 0; index < count; ++index) {
-        void* child = xml.getNodeAtIndexFromNodeList(list, index);
-        std::string markup;
-        if (child == nullptr || !xml.getXMLStringOfNode(child, markup) || !isElementMarkup(markup)) {
-            continue;
+    return local;
+}
+
+/* Whitespace-only text between elements is layout, not content. */
+void removeBlankText(xmlNodePtr root)
+{
+    std::vector<xmlNodePtr> pending{root};
+    std::vector<xmlNodePtr> blanks;
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+            if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child) && xmlNodeGetSpacePreserve(node) != 1) {
+                blanks.push_back(child);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                pending.push_back(child);
+            }
         }
-        out.children.emplace_back();
-        copyElement(xml, child, out.children.back());
     }
+    for (xmlNodePtr blank : blanks) {
+        xmlUnlinkNode(blank);
+        xmlFreeNode(blank);
+    }
+}
+
+/* Names and attributes of every element, breadth by breadth; an explicit
+   stack, so that depth costs no call frames. */
+void buildTree(const std::shared_ptr<const XmlDocument>& document, xmlNodePtr top, XmlElement& out)
+{
+    std::vector<std::pair<xmlNodePtr, XmlElement*>> pending{{top, &out}};
+    while (!pending.empty()) {
+        const auto item = pending.back();
+        pending.pop_back();
+        XmlElement& element = *item.second;
+        element.document = document;
+        element.node = item.first;
+        element.name = qualifiedName(item.first);
+        for (xmlAttrPtr attribute = item.first->properties; attribute != nullptr; attribute = attribute->next) {
+            xmlChar* value = xmlNodeListGetString(item.first->doc, attribute->children, 1);
+            element.attributes.emplace(qualifiedName(reinterpret_cast<xmlNodePtr>(attribute)), fromXml(value));
+            xmlFree(value);
+        }
+        std::size_t count = 0;
+        for (xmlNodePtr child = item.first->children; child != nullptr; child = child->next) {
+            count += child->type == XML_ELEMENT_NODE ? 1 : 0;
+        }
+        element.children.resize(count);  // sized once: the pointers below stay valid
+        std::size_t index = 0;
+        for (xmlNodePtr child = item.first->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE) {
+                pending.emplace_back(child, &element.children[index++]);
+            }
+        }
+    }
+}
+
+/* The first error libxml2 reported while parsing, as its message. */
+std::string parserMessage(xmlParserCtxtPtr context)
+{
+    const xmlError* error = xmlCtxtGetLastError(context);
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "not a well-formed XML document" : message;
 }
 
 }  // namespace
+
+std::string XmlElement::text() const
+{
+    if (node == nullptr) {
+        return std::string();
+    }
+    xmlChar* content = xmlNodeGetContent(static_cast<const xmlNode*>(node));
+    std::string value = fromXml(content);
+    xmlFree(content);
+    return value;
+}
+
+std::string XmlElement::markup() const
+{
+    if (node == nullptr || document == nullptr) {
+        return std::string();
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) {
+        return std::string();
+    }
+    const QuietXml quiet;
+    xmlNodeDump(buffer, document->get(), const_cast<xmlNodePtr>(static_cast<const xmlNode*>(node)), 0, 0);
+    std::string value = fromXml(xmlBufferContent(buffer));
+    xmlBufferFree(buffer);
+    return value;
+}
 
 const XmlElement* XmlElement::child(const std::string& childName) const
 {
@@ -81,15 +177,40 @@ bool XmlElement::hasAttribute(const std::string& attributeName) const
 
 bool ParseXmlTree(const std::string& text, XmlElement& root, std::string& error)
 {
-    CapturingLogger logger;
-    PelixUtils::XMLParser xml(static_cast<PelixUtils::UtilsLogger*>(&logger));
-    void* node = nullptr;
-    if (!xml.initWithXMLString(text) || !xml.getRootNode(node) || node == nullptr) {
-        error = logger.first.empty() ? "not a well-formed XML document" : logger.first;
+    if (text.size() > kMaxXmlTreeBytes) {
+        error = "the document is larger than " + std::to_string(kMaxXmlTreeBytes >> 20) + " MiB";
         return false;
     }
+    xmlInitParser();
+    const QuietXml quiet;
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    // Never NOENT, DTDLOAD, XINCLUDE or HUGE: nothing outside the text is
+    // loaded and libxml2's depth limit stays on.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                        XML_PARSE_NODICT;
+    xmlDocPtr doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                      options);
+    std::string refusal;
+    if (doc == nullptr || context->wellFormed == 0 || context->nsWellFormed == 0 ||
+        xmlDocGetRootElement(doc) == nullptr) {
+        refusal = parserMessage(context);
+    } else if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
+        refusal = "a document type declaration is not accepted (entities are not needed here)";
+    }
+    xmlFreeParserCtxt(context);
+    if (!refusal.empty()) {
+        xmlFreeDoc(doc);
+        error = refusal;
+        return false;
+    }
+    removeBlankText(xmlDocGetRootElement(doc));
+    auto document = std::make_shared<const XmlDocument>(doc);
     root = XmlElement();
-    copyElement(xml, node, root);
+    buildTree(document, xmlDocGetRootElement(doc), root);
     return true;
 }
 

@@ -20,4 +20,23 @@ bool IsValidUtf8(const std::string& bytes)
     return true;
 }
 
+bool IsXmlText(const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
+    const auto* const end = data + bytes.size();
+    while (data < end) {
+        if (*data >= 0x20 && *data < 0x80) {
+            ++data;  // printable ASCII, by far the most common
+            continue;
+        }
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(data, end - data, &c);
+        if (used <= 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        }
+        data += used;
+    }
+    return true;
+}
+
 }  // namespace PelixUtils::internal

@@ -7,22 +7,47 @@
 
 namespace PelixUtils::internal {
 
-XmlErrorCapture::XmlErrorCapture()
-    : previousStructured(xmlStructuredError),
-      previousStructuredContext(xmlStructuredErrorContext),
-      previousGeneric(xmlGenericError),
-      previousGenericContext(xmlGenericErrorContext)
+namespace {
+
+// Where libxml2 keeps this thread's handlers. Each accessor checks whether
+// it runs on the main thread, and the setters call several of them, so the
+// addresses are looked up once per thread: installing and restoring a
+// capture is then four loads and four stores per call.
+struct HandlerSlots {
+    xmlStructuredErrorFunc* structured = __xmlStructuredError();
+    void** structuredContext = __xmlStructuredErrorContext();
+    xmlGenericErrorFunc* generic = __xmlGenericError();
+    void** genericContext = __xmlGenericErrorContext();
+};
+
+const HandlerSlots& slotsOfThisThread()
 {
-    xmlSetStructuredErrorFunc(this, &XmlErrorCapture::onStructuredError);
-    xmlSetGenericErrorFunc(this, &XmlErrorCapture::onGenericError);
+    thread_local const HandlerSlots slots;
+    return slots;
+}
+
+}  // namespace
+
+XmlErrorCapture::XmlErrorCapture()
+{
+    const HandlerSlots& slots = slotsOfThisThread();
+    previousStructured = *slots.structured;
+    previousStructuredContext = *slots.structuredContext;
+    previousGeneric = *slots.generic;
+    previousGenericContext = *slots.genericContext;
+    *slots.structured = &XmlErrorCapture::onStructuredError;
+    *slots.structuredContext = this;
+    *slots.generic = &XmlErrorCapture::onGenericError;
+    *slots.genericContext = this;
 }
 
 XmlErrorCapture::~XmlErrorCapture()
 {
-    xmlStructuredError = previousStructured;
-    xmlStructuredErrorContext = previousStructuredContext;
-    xmlGenericError = previousGeneric;
-    xmlGenericErrorContext = previousGenericContext;
+    const HandlerSlots& slots = slotsOfThisThread();
+    *slots.structured = previousStructured;
+    *slots.structuredContext = previousStructuredContext;
+    *slots.generic = previousGeneric;
+    *slots.genericContext = previousGenericContext;
 }
 
 std::string XmlErrorCapture::description() const

@@ -313,6 +313,14 @@ bool CopyItem(const std::string& source, const std::string& destination, bool re
    converted to UTF-8. False when the file cannot be read or is neither. */
 bool ReadTextFile(const std::string& path, std::string& text);
 
+/* Reads the bytes of the regular file at `path` (symbolic links followed)
+   into `bytes`, replacing it. False, `bytes` untouched and the reason in
+   `error`, when the file cannot be opened or read (the system's message),
+   is a directory ("is a directory") or another kind of non-regular file
+   ("not a regular file"), or holds more than `maxBytes` bytes ("file too
+   large"). */
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error);
+
 /* Adds (hidden true) the directory's name once to, or removes every line
    holding it from, the ".hidden" file of its parent directory; other
    lines stay. False when the name cannot be determined or the ".hidden"

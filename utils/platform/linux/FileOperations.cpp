@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <vector>
@@ -237,6 +238,32 @@ bool ReadTextFile(const std::string& path, std::string& text)
             return true;
         }
         return utf16WithMarkToUtf8(bytes, text);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error)
+{
+    try {
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            error = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+            return false;
+        }
+        const int failure = static_cast<unsigned long long>(info.st_size) > maxBytes
+                                ? EFBIG
+                                : ReadToEnd(fd.get(), bytes, maxBytes);
+        if (failure != 0) {
+            error = failure == EFBIG ? "file too large" : std::strerror(failure);
+            return false;
+        }
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace PelixUtils {
@@ -26,12 +29,20 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
     if (fd.get() < 0) {
         return errno;
     }
+    return ReadToEnd(fd.get(), bytes, SIZE_MAX);
+}
+
+int ReadToEnd(int fd, std::string& bytes, size_t maxBytes)
+{
     std::string content;
     char buffer[16384];
     try {
         for (;;) {
-            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
+                if (static_cast<size_t>(n) > maxBytes - content.size()) {
+                    return EFBIG;
+                }
                 content.append(buffer, static_cast<size_t>(n));
             } else if (n == 0) {
                 break;

@@ -38,6 +38,11 @@ private:
    the errno of the failure (ENOMEM when it cannot be stored). */
 int ReadWholeFile(const std::string& path, std::string& bytes);
 
+/* Reads from `fd` to its end, or until more than `maxBytes` bytes have
+   come, into `bytes` (replacing it). 0 on success, else the errno of the
+   failure (ENOMEM when it cannot be stored, EFBIG past `maxBytes`). */
+int ReadToEnd(int fd, std::string& bytes, size_t maxBytes);
+
 /* Writes every byte, retrying short writes. */
 bool WriteAll(int fd, const char* data, size_t size);
 

@@ -1,0 +1,35 @@
+#include <VerdlesPanel/framework/ReusableMessageObjects.h>
+
+namespace {
+
+std::size_t textBytes(const MessageObject& message)
+{
+    return message.targetType.capacity() + message.targetID.capacity() + message.targetVersion.capacity() +
+           message.targetInstanceID.capacity() + message.sourceID.capacity() +
+           message.sourceVersion.capacity() + message.sourceInstanceID.capacity() +
+           message.requestID.capacity() + message.message.capacity() + message.xmlData.capacity();
+}
+
+}  // namespace
+
+ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool), leased(nullptr)
+{
+    std::vector<std::unique_ptr<MessageObject>>& objects = owner.objects;
+    if (objects.size() == owner.leasesHeld) {
+        objects.emplace_back();
+    }
+    std::unique_ptr<MessageObject>& slot = objects[owner.leasesHeld];
+    if (!slot) {
+        slot.reset(new MessageObject());
+    }
+    leased = slot.get();
+    ++owner.leasesHeld;
+}
+
+ReusableMessageObjects::Lease::~Lease()
+{
+    --owner.leasesHeld;
+    if (textBytes(*leased) > kKeptBytes) {
+        owner.objects[owner.leasesHeld].reset();  // made again on its next lease
+    }
+}

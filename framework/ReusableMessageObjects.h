@@ -1,0 +1,55 @@
+/* ReusableMessageObjects.h — message objects kept for reuse on a path that
+ * builds one per call: assigning into a kept object reuses its text
+ * buffers, where a fresh object allocates every long text and its record.
+ *
+ *   ReusableMessageObjects copies;                    // one per path
+ *   ReusableMessageObjects::Lease lease(copies);
+ *   MessageObject& copy = lease.object();             // held until the lease ends
+ *   copy = incoming;                                  // no allocation once warm
+ *
+ * Leases nest: a call that re-enters the same path while a lease is held
+ * (a send that comes back into the library) gets an object of its own,
+ * one per depth. A leased object holds whatever its last user left in it.
+ * An object whose texts hold more than kKeptBytes when its lease ends is
+ * dropped, so one large payload is not kept for the life of the library.
+ * [host thread] Not locked.
+ */
+#ifndef VERDLES_FRAMEWORK_REUSABLEMESSAGEOBJECTS_H
+#define VERDLES_FRAMEWORK_REUSABLEMESSAGEOBJECTS_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <VerdlesPanel/framework/MessageObject.h>
+
+class ReusableMessageObjects {
+public:
+    static constexpr std::size_t kKeptBytes = 64 * 1024;
+
+    class Lease {
+    public:
+        /* The next depth's object (made on first use; may throw
+           std::bad_alloc). */
+        explicit Lease(ReusableMessageObjects& owner);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        MessageObject& object() { return *leased; }
+
+    private:
+        ReusableMessageObjects& owner;
+        MessageObject* leased;
+    };
+
+    ReusableMessageObjects() = default;
+    ReusableMessageObjects(const ReusableMessageObjects&) = delete;
+    ReusableMessageObjects& operator=(const ReusableMessageObjects&) = delete;
+
+private:
+    std::vector<std::unique_ptr<MessageObject>> objects;  // index = lease depth
+    std::size_t leasesHeld = 0;
+};
+
+#endif  // VERDLES_FRAMEWORK_REUSABLEMESSAGEOBJECTS_H

@@ -1,0 +1,17 @@
+/* MessageRecordAssign.h — a record's texts and flags copied into an existing
+ * message object, by the rules of MessageObject(const MessageStruct&), into
+ * the object's own text buffers (no allocation when they are large enough).
+ *
+ *   AssignMessageRecord(kept, *record);   // record validated by the caller
+ *
+ * The object's conversion record is left as it is.
+ */
+#ifndef VERDLES_FRAMEWORK_INTERNAL_MESSAGERECORDASSIGN_H
+#define VERDLES_FRAMEWORK_INTERNAL_MESSAGERECORDASSIGN_H
+
+#include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/PluginInterface.h>
+
+void AssignMessageRecord(MessageObject& target, const MessageStruct& source);
+
+#endif  // VERDLES_FRAMEWORK_INTERNAL_MESSAGERECORDASSIGN_H

@@ -1,0 +1,109 @@
+#include <VerdlesPanel/utils/internal/XPathEvaluation.h>
+
+#include <VerdlesPanel/utils/internal/XPathCache.h>
+#include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
+
+namespace PelixUtils::internal {
+
+namespace {
+
+bool isSelectable(xmlNodePtr node)
+{
+    return node != nullptr && node->type != XML_NAMESPACE_DECL;
+}
+
+}  // namespace
+
+XPathEvaluation& XPathEvaluation::forThisThread()
+{
+    thread_local XPathEvaluation evaluation;
+    return evaluation;
+}
+
+XPathEvaluation::~XPathEvaluation()
+{
+    if (context != nullptr) {
+        xmlXPathFreeContext(context);
+    }
+}
+
+xmlXPathObjectPtr XPathEvaluation::evaluate(xmlDocPtr doc, const std::string& query, std::string& error)
+{
+    XmlErrorCapture capture;
+    xmlXPathCompExprPtr compiled = XPathCache::forThisThread().compile(query);
+    if (compiled == nullptr) {
+        error = capture.description();
+        if (error.empty()) {
+            error = "Invalid expression";
+        }
+        return nullptr;
+    }
+    if (context == nullptr) {
+        context = xmlXPathNewContext(doc);
+        if (context == nullptr) {
+            error = "out of memory";
+            return nullptr;
+        }
+        xmlXPathContextSetCache(context, 1, -1, 0);
+    }
+    // What an evaluation reads of the context besides its function library.
+    context->doc = doc;
+    context->node = reinterpret_cast<xmlNodePtr>(doc);
+    context->contextSize = -1;
+    context->proximityPosition = -1;
+    xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, context);
+    if (result == nullptr) {
+        error = capture.description();
+        if (error.empty()) {
+            error = "XPath evaluation failed";
+        }
+        return nullptr;
+    }
+    if (result->type != XPATH_NODESET) {
+        xmlXPathFreeObject(result);
+        error = "expression does not select nodes";
+        return nullptr;
+    }
+    return result;
+}
+
+bool XPathEvaluation::selectNodes(xmlDocPtr doc, const std::string& query, std::vector<xmlNodePtr>& nodes,
+                                  std::string& error)
+{
+    nodes.clear();
+    xmlXPathObjectPtr result = evaluate(doc, query, error);
+    if (result == nullptr) {
+        return false;
+    }
+    if (result->nodesetval != nullptr) {
+        nodes.reserve(static_cast<std::size_t>(result->nodesetval->nodeNr));
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            if (isSelectable(result->nodesetval->nodeTab[i])) {
+                nodes.push_back(result->nodesetval->nodeTab[i]);
+            }
+        }
+    }
+    // Free the result at once: freeing it reads every node of its set.
+    xmlXPathFreeObject(result);
+    return true;
+}
+
+bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first, std::string& error)
+{
+    first = nullptr;
+    xmlXPathObjectPtr result = evaluate(doc, query, error);
+    if (result == nullptr) {
+        return false;
+    }
+    if (result->nodesetval != nullptr) {
+        for (int i = 0; i < result->nodesetval->nodeNr && first == nullptr; ++i) {
+            if (isSelectable(result->nodesetval->nodeTab[i])) {
+                first = result->nodesetval->nodeTab[i];
+            }
+        }
+    }
+    xmlXPathFreeObject(result);
+    return true;
+}
+
+}  // namespace PelixUtils::internal

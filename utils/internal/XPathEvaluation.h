@@ -1,0 +1,53 @@
+// XPathEvaluation — evaluates a query on a document and hands back the
+// selected nodes, with compiled expressions from the thread's XPathCache.
+//
+//   internal::XPathEvaluation& xpath = internal::XPathEvaluation::forThisThread();
+//   std::string error;
+//   xmlNodePtr first = nullptr;
+//   if (xpath.selectFirst(doc, "//command/requestID", first, error) && first != nullptr) ...
+//
+// One evaluation context serves every document of the thread: creating one
+// registers the whole function library, which costs more than a typical
+// query, so it is made once and pointed at the document before each
+// evaluation. Its object cache keeps the result objects and node sets of
+// earlier evaluations for reuse.
+#ifndef VERDLES_UTILS_INTERNAL_XPATHEVALUATION_H
+#define VERDLES_UTILS_INTERNAL_XPATHEVALUATION_H
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <string>
+#include <vector>
+
+namespace PelixUtils::internal {
+
+class XPathEvaluation {
+public:
+    static XPathEvaluation& forThisThread();
+
+    XPathEvaluation() = default;
+    ~XPathEvaluation();
+    XPathEvaluation(const XPathEvaluation&) = delete;
+    XPathEvaluation& operator=(const XPathEvaluation&) = delete;
+
+    // Evaluates `query` with the document node of `doc` as context. False on
+    // an evaluation error or a result that is not a node set, with its
+    // description; otherwise the selected nodes in document order (namespace
+    // nodes, which the result object owns, are left out).
+    bool selectNodes(xmlDocPtr doc, const std::string& query, std::vector<xmlNodePtr>& nodes,
+                     std::string& error);
+
+    // The same, keeping only the first selected node (null when none).
+    bool selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first, std::string& error);
+
+private:
+    // The result of `query` on `doc` (a node set), or null with `error`.
+    xmlXPathObjectPtr evaluate(xmlDocPtr doc, const std::string& query, std::string& error);
+
+    xmlXPathContextPtr context = nullptr;
+};
+
+}  // namespace PelixUtils::internal
+
+#endif

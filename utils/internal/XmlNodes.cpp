@@ -1,0 +1,147 @@
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
+
+#include <libxml/xpath.h>
+
+#include <cstring>
+#include <memory>
+
+namespace PelixUtils::internal {
+
+namespace {
+
+bool isNamelessKind(xmlNodePtr node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+std::string TakeXmlString(xmlChar* text)
+{
+    std::string result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return result;
+}
+
+void AssignXmlString(xmlChar* text, std::string& out)
+{
+    std::unique_ptr<xmlChar, decltype(xmlFree)> owned(text, xmlFree);
+    out.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+}
+
+std::string QualifiedName(xmlNodePtr node)
+{
+    if (isNamelessKind(node) || node->name == nullptr) {
+        return std::string();
+    }
+    std::string name;
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
+        node->ns->prefix != nullptr) {
+        name = reinterpret_cast<const char*>(node->ns->prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(node->name);
+    return name;
+}
+
+bool HasQualifiedName(xmlNodePtr node, const char* name)
+{
+    if (isNamelessKind(node) || node->name == nullptr) {
+        return false;
+    }
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
+        node->ns->prefix != nullptr) {
+        const std::size_t length = std::strlen(reinterpret_cast<const char*>(node->ns->prefix));
+        if (std::strncmp(name, reinterpret_cast<const char*>(node->ns->prefix), length) != 0 || name[length] != ':') {
+            return false;
+        }
+        name += length + 1;
+    }
+    return std::strcmp(name, reinterpret_cast<const char*>(node->name)) == 0;
+}
+
+std::string StringValue(xmlNodePtr node)
+{
+    return TakeXmlString(xmlXPathCastNodeToString(node));
+}
+
+bool IsMovableKind(xmlNodePtr node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node)
+{
+    for (xmlNodePtr walk = node; walk != nullptr; walk = walk->parent) {
+        if (walk == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
+{
+    child->parent = parent;
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last != nullptr) {
+        parent->last->next = child;
+    } else {
+        parent->children = child;
+    }
+    parent->last = child;
+}
+
+xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value)
+{
+    if (doc == nullptr || !IsValidName(name)) {
+        return nullptr;
+    }
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
+    if (element == nullptr) {
+        return nullptr;
+    }
+    if (!value.empty()) {
+        xmlNodePtr text = xmlNewDocTextLen(doc, AsXml(value), static_cast<int>(value.size()));
+        if (text == nullptr) {
+            xmlFreeNode(element);
+            return nullptr;
+        }
+        LinkAsLastChild(element, text);
+    }
+    return element;
+}
+
+bool IsValidName(const std::string& name)
+{
+    // The names the library writes are plain ASCII: those are decided here,
+    // anything else by libxml2's full check.
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    bool plain = !name.empty() && isLetter(name[0]);
+    for (std::size_t i = 1; plain && i < name.size(); ++i) {
+        const char c = name[i];
+        plain = isLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    return plain || (!name.empty() && xmlValidateName(AsXml(name), 0) == 0);
+}
+
+}  // namespace PelixUtils::internal
