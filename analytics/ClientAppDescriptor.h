@@ -17,8 +17,8 @@ namespace Analytics {
 
 class VERDLES_EXPORT ClientAppDescriptor {
 public:
-    std::string clientAppName;
-    std::string clientAppVersion;
+    std::string clientAppName;  // the reporting application's name
+    std::string clientAppVersion;  // and its version
     std::string vtqPrefix;  // passed through unchanged
 
     /* The three fields as children of <ClientAppDescriptor/>, always all

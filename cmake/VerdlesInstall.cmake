@@ -1,7 +1,17 @@
-# Installation: the shared library, the public headers under
-# include/VerdlesPanel/<subsystem>/, an umbrella header, a CMake package
-# (VerdlesPanel::VerdlesPanel) and a pkg-config file.
+# Installation, in three components (the Debian packages of
+# cmake/VerdlesPackaging.cmake):
+#   runtime  lib/libVerdlesPanel.so.<version>
+#   dev      the public headers under include/VerdlesPanel/<subsystem>/, the
+#            umbrella header, the .so link, the applet kit and the simulated
+#            host archives, the CMake package (VerdlesPanel::VerdlesPanel,
+#            ::Framework, ::SimHost), the .pc files, the applets' version
+#            script and the example applet project
+#   host     bin/verdles-host, its man page and the example scenarios, and
+#            the CMake file that names the tool (VerdlesPanel::verdles-host)
 include(CMakePackageConfigHelpers)
+
+set(VERDLES_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+set(VERDLES_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/VerdlesPanel)
 
 # Public headers are the .h files of the subsystem folders; headers under an
 # internal/ folder are not installed.
@@ -9,13 +19,21 @@ set(VERDLES_PUBLIC_HEADERS "")
 foreach(dir IN LISTS VERDLES_SUBSYSTEM_DIRS)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
   list(SORT headers)
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${dir})
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${dir}
+          COMPONENT dev)
   foreach(h IN LISTS headers)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
     list(APPEND VERDLES_PUBLIC_HEADERS ${rel})
   endforeach()
 endforeach()
 set_property(GLOBAL PROPERTY VERDLES_PUBLIC_HEADERS "${VERDLES_PUBLIC_HEADERS}")
+
+# The simulated host's header: public, but not part of the shared library,
+# so not in the umbrella header.
+set(VERDLES_SIMHOST_HEADERS framework/simhost/SimulatedHost.h)
+install(FILES ${PROJECT_SOURCE_DIR}/framework/simhost/SimulatedHost.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/framework/simhost COMPONENT dev)
+set_property(GLOBAL PROPERTY VERDLES_SIMHOST_HEADERS "${VERDLES_SIMHOST_HEADERS}")
 
 # Headers that moved to another subsystem stay installed under their old
 # path too, as a header that includes the new one, so that code written
@@ -33,7 +51,8 @@ foreach(entry IN LISTS VERDLES_MOVED_HEADERS)
   file(CONFIGURE OUTPUT ${forward} CONTENT
        "/* ${old} is now ${new}. */\n#include <VerdlesPanel/${new}>\n" @ONLY)
   get_filename_component(old_dir ${old} DIRECTORY)
-  install(FILES ${forward} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${old_dir})
+  install(FILES ${forward} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${old_dir}
+          COMPONENT dev)
   list(APPEND moved_paths ${old})
 endforeach()
 set_property(GLOBAL PROPERTY VERDLES_MOVED_HEADERS "${moved_paths}")
@@ -46,23 +65,68 @@ endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanel.h.in
                ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/VerdlesPanel.h @ONLY)
 install(FILES ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/VerdlesPanel.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel)
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel COMPONENT dev)
+
+# --- libraries and the CMake package ---------------------------------------------
 
 install(TARGETS VerdlesPanel EXPORT VerdlesPanelTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(EXPORT VerdlesPanelTargets NAMESPACE VerdlesPanel::
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+        DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT dev)
+
+install(TARGETS verdles_kit verdles_simhost_kit EXPORT VerdlesPanelFrameworkTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(EXPORT VerdlesPanelFrameworkTargets NAMESPACE VerdlesPanel::
+        DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT dev)
+install(FILES ${VERDLES_APPLET_MAP} DESTINATION ${VERDLES_APPLET_MAP_INSTALL_DIR} COMPONENT dev)
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/VerdlesPanelConfig.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+  INSTALL_DESTINATION ${VERDLES_CMAKE_INSTALL_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/VerdlesPanelConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VerdlesPanelConfig.cmake
               ${PROJECT_BINARY_DIR}/VerdlesPanelConfigVersion.cmake
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
+        DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT dev)
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/verdles-panel.pc.in
-               ${PROJECT_BINARY_DIR}/verdles-panel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/verdles-panel.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# --- pkg-config ----------------------------------------------------------------------
+
+# The .pc files find the prefix from their own folder (${pcfiledir} is
+# <prefix>/<libdir>/pkgconfig), so an installed tree can be moved.
+set(VERDLES_PC_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+string(REGEX REPLACE "[^/]+" ".." VERDLES_PC_TO_PREFIX ${VERDLES_PC_INSTALL_DIR})
+foreach(pc verdles-panel verdles-panel-framework)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${VERDLES_PC_INSTALL_DIR} COMPONENT dev)
+endforeach()
+
+# --- the example applet project ------------------------------------------------------
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/applet
+        DESTINATION ${VERDLES_DATA_INSTALL_DIR}/examples COMPONENT dev)
+
+# --- the host simulator ------------------------------------------------------------
+
+if(TARGET verdles-host)
+  install(TARGETS verdles-host EXPORT VerdlesPanelHostTargets
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+  install(EXPORT VerdlesPanelHostTargets NAMESPACE VerdlesPanel::
+          DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT host)
+  # The man page, compressed as Debian installs man pages (-n: no name or
+  # time stamp, so the same page gives the same file).
+  configure_file(${PROJECT_SOURCE_DIR}/docs/verdles-host.1.in ${PROJECT_BINARY_DIR}/man/verdles-host.1 @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz
+    COMMAND gzip -9nkf verdles-host.1
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/man
+    DEPENDS ${PROJECT_BINARY_DIR}/man/verdles-host.1
+    VERBATIM)
+  add_custom_target(verdles_host_man ALL DEPENDS ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
+  # The scenarios of examples/ with the files they name, for runs against
+  # an installed libVerdlesPanel.so (the applet project goes with dev).
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/verdles-host/examples COMPONENT host
+          PATTERN applet EXCLUDE)
+endif()

@@ -16,42 +16,37 @@ constexpr RecordXml::EnumText kScrimTypeTexts[] = {
 };
 constexpr RecordXml::EnumTable kScrimTypes(kScrimTypeTexts, 3);
 
+/* The elements of <AlertData>, in document order; `fields` reads or
+   writes them. titleText is deliberately not read: a received alert has no
+   title. */
+template <typename Fields>
+void alertFields(Fields& fields, AlertData& alert)
+{
+    fields.boolean("showIcon", alert.showIcon);
+    fields.enumeration("iconType", alert.iconType, kIconTypes);
+    fields.writtenOnly("titleText", alert.titleText);
+    fields.text("alertText", alert.alertText);
+    fields.boolean("isModal", alert.isModal);
+    fields.text("onActionMessage", alert.onActionMessage);
+    fields.text("context", alert.context);
+    fields.text("okText", alert.okText);
+    fields.text("cancelText", alert.cancelText);
+    fields.enumeration("visibilityState", alert.visibilityState, kScrimTypes);
+    fields.receiver(alert.actionReceiverClientInfo);
+}
+
 }  // namespace
 
 AlertData::AlertData() = default;
 
 AlertData::AlertData(const std::string& xml) : AlertData()
 {
-    // titleText is deliberately not read: a received alert has no title.
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
-        in.receiver(actionReceiverClientInfo);
-        in.boolean("/AlertData/showIcon", showIcon);
-        in.enumeration("/AlertData/iconType", iconType, kIconTypes);
-        in.enumeration("/AlertData/visibilityState", visibilityState, kScrimTypes);
-        in.text("/AlertData/alertText", alertText);
-        in.boolean("/AlertData/isModal", isModal);
-        in.text("/AlertData/onActionMessage", onActionMessage);
-        in.text("/AlertData/context", context);
-        in.text("/AlertData/okText", okText);
-        in.text("/AlertData/cancelText", cancelText);
-    });
+    RecordXml::readFields(*this, xml, "AlertData", [this](auto& in) { alertFields(in, *this); });
 }
 
 std::string AlertData::toXmlString()
 {
-    return RecordXml::write("AlertData", [this](RecordXml::Element& out) {
-        out.boolean("showIcon", showIcon);
-        out.enumeration("iconType", iconType, kIconTypes);
-        out.text("titleText", titleText);
-        out.text("alertText", alertText);
-        out.boolean("isModal", isModal);
-        out.text("onActionMessage", onActionMessage);
-        out.text("context", context);
-        out.text("okText", okText);
-        out.text("cancelText", cancelText);
-        out.enumeration("visibilityState", visibilityState, kScrimTypes);
-        out.receiver(actionReceiverClientInfo);
-    });
+    return RecordXml::write("AlertData", [this](RecordXml::Element& out) { alertFields(out, *this); });
 }
 
 AlertData::AlertIconType AlertData::getAlertIconTypeFromString(std::string& text)

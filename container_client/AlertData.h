@@ -18,7 +18,9 @@
 
 class VERDLES_EXPORT AlertData {
 public:
+    /* The icon beside the alert text. */
     enum class AlertIconType : int { warn = 0, panel = 1 };
+    /* What the alert's scrim shows and whether it blocks the window. */
     enum class ScrimType : int {
         modal = 0,
         hide_modal = 1,
@@ -29,17 +31,17 @@ public:
         no_network_retryafter = 6
     };
 
-    ScrimType visibilityState = ScrimType::no_network;
-    bool showIcon = false;
-    AlertIconType iconType = AlertIconType::panel;
+    ScrimType visibilityState = ScrimType::no_network;  // the scrim state
+    bool showIcon = false;  // whether the icon shows
+    AlertIconType iconType = AlertIconType::panel;  // which icon
     std::string titleText;  // written, never read back
-    std::string alertText;
-    bool isModal = false;
-    std::string onActionMessage;
-    std::string context;
-    std::string okText;
-    std::string cancelText;
-    ActionReceiverClientInfo actionReceiverClientInfo;
+    std::string alertText;  // the alert's text
+    bool isModal = false;  // whether the alert blocks the window
+    std::string onActionMessage;  // the command sent back on the button
+    std::string context;  // passed back with that command
+    std::string okText;  // the confirming button's label
+    std::string cancelText;  // the cancelling button's label
+    ActionReceiverClientInfo actionReceiverClientInfo;  // who receives the command
 
     AlertData();
     /* The defaults, then every field found in `xml` (not XML: the defaults). */

@@ -3,6 +3,7 @@
 #include <new>
 
 #include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/OutgoingMessage.h>
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
@@ -89,18 +90,10 @@ std::string ContainerClient::sendMessageFromClient(const std::string& message,
         return std::string();
     }
     try {
-        MessageObject command;
-        command.targetID = targetID;
-        command.targetVersion = targetVersion;
-        command.targetType = "Applet";
-        command.sourceID = sourceID;
-        command.sourceVersion = sourceVersion;
-        command.sourceInstanceID = sourceInstanceID;
-        command.isAsync = isAsync;
-        command.mainThread = mainThread;
-        command.message = message;
-        command.xmlData = xmlData;
-        return gateway->sendMessageToHost(command);
+        return gateway->sendMessageToHost(
+            outgoingMessage({"Applet", targetID, targetVersion},
+                            {sourceID, sourceVersion, sourceInstanceID}, message, xmlData,
+                            isAsync, mainThread));
     } catch (const std::bad_alloc&) {
         return std::string();  // as if the host had not answered
     }

@@ -36,11 +36,11 @@ class TrayNotificationData;
 
 class VERDLES_EXPORT ContainerClient {
 public:
-    std::string sourceID;
-    std::string sourceVersion;
-    std::string sourceInstanceID;
-    std::string targetID;
-    std::string targetVersion;
+    std::string sourceID;  // this applet, the sender of every message
+    std::string sourceVersion;  // its version
+    std::string sourceInstanceID;  // its instance
+    std::string targetID;  // the container applet addressed
+    std::string targetVersion;  // its version
     ExternalGatewayBase* gateway;  // not owned
     /* While true, the commands that carry a record with an action receiver
        write this client's identity into it first. */

@@ -16,8 +16,8 @@
 
 class VERDLES_EXPORT DockData {
 public:
-    bool showCount = true;
-    int count = 0;
+    bool showCount = true;  // whether the badge shows
+    int count = 0;  // the number on it
 
     DockData();
     /* The defaults, then both fields from `xml` (not XML: the defaults). */

@@ -13,6 +13,21 @@ constexpr RecordXml::EnumText kStateTexts[] = {
 };
 constexpr RecordXml::EnumTable kStates(kStateTexts, 0);
 
+/* The elements of <HeaderBar>, in document order: the free entries (read
+   as every child of the root), then the named ones. `fields` reads or
+   writes them. */
+template <typename Fields>
+void headerBarFields(Fields& fields, HeaderBarData& bar)
+{
+    fields.entries(bar.data);
+    fields.text("progress", bar.progress);
+    fields.boolean("showButton", bar.showButton);
+    fields.text("buttonText", bar.buttonText);
+    fields.boolean("glowIcon", bar.glowIcon);
+    fields.integer("color", bar.color);
+    fields.enumeration("headerBarState", bar.headerBarState, kStates);
+}
+
 const std::string& sharedEmptyText()
 {
     // A function-local static: initialised once, thread-safely, on first use.
@@ -26,28 +41,12 @@ HeaderBarData::HeaderBarData() = default;
 
 HeaderBarData::HeaderBarData(const std::string& xml) : HeaderBarData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
-        data = in.rootChildren();
-        in.text("/HeaderBar/progress", progress);
-        in.boolean("/HeaderBar/showButton", showButton);
-        in.text("/HeaderBar/buttonText", buttonText);
-        in.boolean("/HeaderBar/glowIcon", glowIcon);
-        in.integer("/HeaderBar/color", color);
-        in.enumeration("/HeaderBar/headerBarState", headerBarState, kStates);
-    });
+    RecordXml::readFields(*this, xml, "HeaderBar", [this](auto& in) { headerBarFields(in, *this); });
 }
 
 std::string HeaderBarData::toXmlString()
 {
-    return RecordXml::write("HeaderBar", [this](RecordXml::Element& out) {
-        out.entries(data);
-        out.text("progress", progress);
-        out.boolean("showButton", showButton);
-        out.text("buttonText", buttonText);
-        out.boolean("glowIcon", glowIcon);
-        out.integer("color", color);
-        out.enumeration("headerBarState", headerBarState, kStates);
-    });
+    return RecordXml::write("HeaderBar", [this](RecordXml::Element& out) { headerBarFields(out, *this); });
 }
 
 const std::string& HeaderBarData::getData(const std::string& key) const

@@ -16,14 +16,15 @@
 
 class VERDLES_EXPORT MessageDetails {
 public:
+    /* The icon before the entry. */
     enum class AlertTextIcon : int { none = 0, warning = 1 };
 
-    std::string heading;
-    std::string subHeading;
-    std::string linkText;
-    std::string context;
-    std::string onActionMessage;
-    AlertTextIcon iconType = AlertTextIcon::none;
+    std::string heading;  // the entry's first line
+    std::string subHeading;  // its second line
+    std::string linkText;  // the text of its link
+    std::string context;  // passed back with onActionMessage
+    std::string onActionMessage;  // the command sent back on the link
+    AlertTextIcon iconType = AlertTextIcon::none;  // the entry's icon
 };
 
 #endif  // VERDLES_CONTAINER_CLIENT_MESSAGEDETAILS_H

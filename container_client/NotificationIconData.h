@@ -16,6 +16,7 @@
 
 class VERDLES_EXPORT NotificationIconData {
 public:
+    /* The states of the notification icon. */
     enum class NotificationIconType : int {
         sync = 0,
         syncerror = 1,
@@ -24,9 +25,9 @@ public:
         normal = 4
     };
 
-    NotificationIconType iconType = NotificationIconType::normal;
-    bool showCount = false;
-    int count = 0;
+    NotificationIconType iconType = NotificationIconType::normal;  // the icon's state
+    bool showCount = false;  // whether the count shows
+    int count = 0;  // the count
 
     NotificationIconData();
     /* The defaults, then the three fields from `xml` (not XML: the defaults). */

@@ -17,9 +17,10 @@
 
 class VERDLES_EXPORT PinData {
 public:
+    /* The kinds of mark. */
     enum class PinType : int { none = 0, error = 1 };
 
-    PinType type = PinType::none;
+    PinType type = PinType::none;  // the mark
     int index = -1;  // -1: no tab set
 
     PinData();

@@ -19,36 +19,33 @@ constexpr RecordXml::EnumText kActionTypeTexts[] = {
 };
 constexpr RecordXml::EnumTable kActionTypes(kActionTypeTexts, 0);
 
+/* The elements of <StatusBar>, in document order; `fields` reads or
+   writes them. */
+template <typename Fields>
+void statusBarFields(Fields& fields, StatusBarData& bar)
+{
+    fields.text("message", bar.message);
+    fields.text("progress", bar.progress);
+    fields.text("actionText", bar.actionText);
+    fields.enumeration("imageType", bar.imageType, kImageTypes);
+    fields.enumeration("actionType", bar.actionType, kActionTypes);
+    fields.text("onActionMessage", bar.onActionMessage);
+    fields.text("context", bar.context);
+    fields.receiver(bar.actionReceiverClientInfo);
+}
+
 }  // namespace
 
 StatusBarData::StatusBarData() = default;
 
 StatusBarData::StatusBarData(const std::string& xml) : StatusBarData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
-        in.receiver(actionReceiverClientInfo);
-        in.text("/StatusBar/message", message);
-        in.text("/StatusBar/progress", progress);
-        in.text("/StatusBar/actionText", actionText);
-        in.enumeration("/StatusBar/imageType", imageType, kImageTypes);
-        in.enumeration("/StatusBar/actionType", actionType, kActionTypes);
-        in.text("/StatusBar/onActionMessage", onActionMessage);
-        in.text("/StatusBar/context", context);
-    });
+    RecordXml::readFields(*this, xml, "StatusBar", [this](auto& in) { statusBarFields(in, *this); });
 }
 
 std::string StatusBarData::toXmlString()
 {
-    return RecordXml::write("StatusBar", [this](RecordXml::Element& out) {
-        out.text("message", message);
-        out.text("progress", progress);
-        out.text("actionText", actionText);
-        out.enumeration("imageType", imageType, kImageTypes);
-        out.enumeration("actionType", actionType, kActionTypes);
-        out.text("onActionMessage", onActionMessage);
-        out.text("context", context);
-        out.receiver(actionReceiverClientInfo);
-    });
+    return RecordXml::write("StatusBar", [this](RecordXml::Element& out) { statusBarFields(out, *this); });
 }
 
 StatusBarData::ImageType StatusBarData::getImageTypeFromString(std::string& text)

@@ -16,17 +16,19 @@
 
 class VERDLES_EXPORT StatusBarData {
 public:
+    /* The image at the start of the bar. */
     enum class ImageType : int { none = 0, spinner = 1, pause = 2 };
+    /* The bar's action button. */
     enum class ActionType : int { none = 0, pause = 1, resume = 2, text = 3 };
 
-    ImageType imageType = ImageType::none;
-    std::string message;
-    std::string progress;
-    ActionType actionType = ActionType::none;
-    std::string actionText;
-    ActionReceiverClientInfo actionReceiverClientInfo;
-    std::string onActionMessage;
-    std::string context;
+    ImageType imageType = ImageType::none;  // the image
+    std::string message;  // the bar's message
+    std::string progress;  // the progress text
+    ActionType actionType = ActionType::none;  // the action button
+    std::string actionText;  // its label, for ActionType::text
+    ActionReceiverClientInfo actionReceiverClientInfo;  // who receives the action's command
+    std::string onActionMessage;  // the command sent back on the action
+    std::string context;  // passed back with that command
 
     StatusBarData();
     /* The defaults, then every field found in `xml` (not XML: the defaults). */

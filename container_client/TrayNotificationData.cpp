@@ -12,34 +12,34 @@ constexpr RecordXml::EnumText kIconTypeTexts[] = {
 };
 constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 0);
 
+/* The elements of <TrayNotificationData>, in document order; `fields`
+   reads or writes them. */
+template <typename Fields>
+void trayNotificationFields(Fields& fields, TrayNotificationData& notification)
+{
+    fields.enumeration("iconType", notification.iconType, kIconTypes);
+    fields.text("title", notification.title);
+    fields.text("message", notification.message);
+    fields.text("onActionMessage", notification.onActionMessage);
+    fields.text("context", notification.context);
+    fields.boolean("contextHasLocalizationInfo", notification.contextHasLocalizationInfo);
+    fields.receiver(notification.actionReceiverClientInfo);
+}
+
 }  // namespace
 
 TrayNotificationData::TrayNotificationData() = default;
 
 TrayNotificationData::TrayNotificationData(const std::string& xml) : TrayNotificationData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
-        in.receiver(actionReceiverClientInfo);
-        in.text("/TrayNotificationData/onActionMessage", onActionMessage);
-        in.text("/TrayNotificationData/context", context);
-        in.enumeration("/TrayNotificationData/iconType", iconType, kIconTypes);
-        in.text("/TrayNotificationData/message", message);
-        in.text("/TrayNotificationData/title", title);
-        in.boolean("/TrayNotificationData/contextHasLocalizationInfo", contextHasLocalizationInfo);
-    });
+    RecordXml::readFields(*this, xml, "TrayNotificationData",
+                          [this](auto& in) { trayNotificationFields(in, *this); });
 }
 
 std::string TrayNotificationData::toXmlString()
 {
-    return RecordXml::write("TrayNotificationData", [this](RecordXml::Element& out) {
-        out.enumeration("iconType", iconType, kIconTypes);
-        out.text("title", title);
-        out.text("message", message);
-        out.text("onActionMessage", onActionMessage);
-        out.text("context", context);
-        out.boolean("contextHasLocalizationInfo", contextHasLocalizationInfo);
-        out.receiver(actionReceiverClientInfo);
-    });
+    return RecordXml::write("TrayNotificationData",
+                            [this](RecordXml::Element& out) { trayNotificationFields(out, *this); });
 }
 
 TrayNotificationData::NotificationIconType TrayNotificationData::getIconTypeFromString(

@@ -16,8 +16,10 @@ namespace PelixUtils {
 template <typename Result, typename Argument, typename Class>
 class ClassFunctionMapper {
 public:
+    /* A handler method of Class. */
     using Method = Result (Class::*)(Argument);
 
+    /* One registration: the method and the object it runs on. */
     struct ClassData {
         /* A method of Class (a derived class's method converted to this
            type is fine, as long as the object it runs on is of that class). */

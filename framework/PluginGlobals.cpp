@@ -3,7 +3,10 @@
 
 #include <VerdlesPanel/framework/PluginInterface.h>
 
-const char* const kModuleName = "VerdlesUI";
+// The framework's default module name, weak: an applet built on the
+// framework defines kModuleName in its own code (the panel does too), and
+// that definition takes the place of this one at link time.
+extern "C" __attribute__((weak)) const char* const kModuleName = "VerdlesUI";
 HostLogMessageFn kLogMessageFnPtr = nullptr;
 
 bool releaseOutputString(const void* text)

@@ -68,11 +68,11 @@ typedef struct MessageStruct {
     const char* sourceInstanceID; /* sending instance id */
     const char* message;          /* command name */
     const char* xmlData;          /* XML payload, may be empty */
-    bool isAsync;
-    bool enableLog;
-    bool mainThread;
+    bool isAsync;  // the sender waits for no reply
+    bool enableLog;  // the host may log the message
+    bool mainThread;  // to be delivered on the host's main thread
     const char* requestID;        /* request correlation id (version 2 and later) */
-    bool isMsgExternal;
+    bool isMsgExternal;  // it came from outside the container
 } MessageStruct;
 
 /* Releases a text that crossed the boundary; returns true. Whoever hands
@@ -135,8 +135,11 @@ VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo);
    frees a non-null text; always returns true. */
 VERDLES_PLUGIN_EXPORT bool releaseOutputString(const void* text);
 
-/* "VerdlesUI": the module name of every log line of the framework and the
-   applet. */
+/* The module name of every log line of the framework and the applet:
+   "VerdlesUI" for the panel. An applet built on the framework names its own
+   by defining it once in its code, which replaces the framework's default:
+       const char* const kModuleName = "ExampleApplet";
+   (this declaration, seen first, gives the definition its C linkage). */
 VERDLES_PLUGIN_EXPORT extern const char* const kModuleName;
 
 /* The host's log callback, null until initialize stores it. Every log call

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <VerdlesPanel/framework/OutgoingMessage.h>
 #include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/XMLParser.h>
@@ -22,20 +23,6 @@ void warnNoHandler(const std::string& message)
     // followed by the real format and its argument.
     VERDLES_LOG_TAGGED(kHostLogDetail, kComponent, "MethodNotFound",
                        "WARN: %s message is not defined", message.c_str());
-}
-
-MessageObject newMessage(const char* targetType, const std::string& targetID,
-                         const std::string& targetVersion, const std::string& message,
-                         const std::string& xmlData, bool isAsync)
-{
-    MessageObject messageObject;
-    messageObject.targetType = targetType;
-    messageObject.targetID = targetID;
-    messageObject.targetVersion = targetVersion;
-    messageObject.message = message;
-    messageObject.xmlData = xmlData;
-    messageObject.isAsync = isAsync;
-    return messageObject;
 }
 
 }  // namespace
@@ -132,7 +119,7 @@ std::string ProcessMessageManager::sendNewMessage(const char* targetType, const 
                                                   const std::string& xmlData, bool isAsync)
 {
     MessageObject messageObject =
-        newMessage(targetType, targetID, targetVersion, message, xmlData, isAsync);
+        outgoingMessage({targetType, targetID, targetVersion}, message, xmlData, isAsync);
     return sendMessage(messageObject);
 }
 
@@ -209,7 +196,7 @@ std::string ProcessMessageManager::sendMessageToParent(const std::string& messag
                                                        const std::string& xmlData, bool isAsync)
 {
     return sendMessageToParent(
-        newMessage("Applet", std::string(), std::string(), message, xmlData, isAsync));
+        outgoingMessage({"Applet", std::string(), std::string()}, message, xmlData, isAsync));
 }
 
 ProcessMessageManager* ProcessMessageManager::createInstance()

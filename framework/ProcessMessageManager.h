@@ -38,14 +38,14 @@ public:
     using MessageHandler =
         PelixUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageObject&, ProcessMessageManager>;
 
-    bool isHighDPI;
-    std::string appletID;
-    std::string appletVersion;
+    bool isHighDPI;  // from the command-line arguments' <isHighDPI>
+    std::string appletID;  // this applet's identity, from the command-line arguments
+    std::string appletVersion;  // its version
     std::string appletInstanceID;  // also this manager's key in mInstances
-    std::string appletDIR;
-    ExternalGatewayBase gateway;
+    std::string appletDIR;  // its installation folder
+    ExternalGatewayBase gateway;  // the way to the host
     std::string parentAppletID;     // cached after the core first names the parent
-    std::string parentAppletVersion;
+    std::string parentAppletVersion;  // cached with parentAppletID
 
     ProcessMessageManager();
     ProcessMessageManager(const ProcessMessageManager&) = delete;

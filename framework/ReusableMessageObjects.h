@@ -25,8 +25,10 @@
 
 class ReusableMessageObjects {
 public:
+    /* The most text bytes an object may hold and still be kept. */
     static constexpr std::size_t kKeptBytes = 64 * 1024;
 
+    /* The use of one kept object, for as long as the lease lives. */
     class Lease {
     public:
         /* The next depth's object (made on first use; may throw
@@ -36,6 +38,7 @@ public:
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
 
+        /* The leased object. */
         MessageObject& object() { return *leased; }
 
     private:

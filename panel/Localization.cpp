@@ -3,6 +3,7 @@
 // stay empty.
 #include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
+#include <VerdlesPanel/framework/OutgoingMessage.h>
 #include <VerdlesPanel/panel/internal/PanelIdentities.h>
 #include <VerdlesPanel/utils/FileUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
@@ -38,14 +39,8 @@ std::string localizeRequest(const std::string& dictionaryPath, const std::string
 
 MessageObject localizationMessage(const char* command, const std::string& request)
 {
-    MessageObject message;
-    message.targetType = "Applet";
-    message.targetID = kLocalizationID;
-    message.targetVersion = kLocalizationVersion;
-    message.message = command;
-    message.isAsync = false;
-    message.xmlData = request;
-    return message;
+    return outgoingMessage({"Applet", kLocalizationID, kLocalizationVersion}, command, request,
+                           false);
 }
 
 std::string localizedText(const std::string& reply)

@@ -1,5 +1,6 @@
 #include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
 
+#include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/panel/internal/PanelIdentities.h>
 #include <VerdlesPanel/utils/XMLParser.h>
@@ -33,6 +34,9 @@ ProcessMessageManager::MessageHandler::ClassData messageEntry(Handler handler)
 }
 
 }  // namespace
+
+// The panel's module name in every log line, its own and the framework's.
+const char* const kModuleName = "VerdlesUI";
 
 ProcessMessageManager* GetMessageManager()
 {

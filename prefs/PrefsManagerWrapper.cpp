@@ -4,6 +4,7 @@
 
 #include <VerdlesPanel/framework/ExternalGatewayBase.h>
 #include <VerdlesPanel/framework/MessageObject.h>
+#include <VerdlesPanel/framework/OutgoingMessage.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
@@ -107,16 +108,10 @@ void PrefsManagerWrapper::sendMessageFromClient(const std::string& message,
                                                 const std::string& payload, std::string& reply)
 {
     try {
-        MessageObject request;
-        request.targetType = "Applet";
-        request.targetID = targetID;
-        request.targetVersion = targetVersion;
-        request.sourceID = sourceID;
-        request.sourceVersion = sourceVersion;
-        request.sourceInstanceID = sourceInstanceID;
-        request.isAsync = false;
-        request.message = message;
-        request.xmlData = payload;
+        const MessageObject request =
+            outgoingMessage({"Applet", targetID, targetVersion},
+                            {sourceID, sourceVersion, sourceInstanceID}, message, payload, false,
+                            false);
         reply = gateway != nullptr ? gateway->sendMessageToHost(request) : std::string();
     } catch (const std::exception&) {
         // The message could not be built: no answer came.

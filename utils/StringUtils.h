@@ -31,10 +31,10 @@ namespace StringUtils {
 /* A dotted four-part version such as 9.0.1.12. Plain aggregate: callers
    initialise it; parsing leaves components absent from the text alone. */
 struct VERDLES_EXPORT PackageVersion {
-    std::int32_t major;
-    std::int32_t minor;
-    std::int32_t revision;
-    std::int32_t build;
+    std::int32_t major;  // the first number
+    std::int32_t minor;  // the second
+    std::int32_t revision;  // the third
+    std::int32_t build;  // the fourth
 };
 
 // --- native text and UTF-8 (both UTF-8 here: these copy; always true) ---
@@ -130,6 +130,7 @@ template <typename CharT>
 std::basic_string<CharT> StringFindAndReplace(const std::basic_string<CharT>& s,
                                               const std::basic_string<CharT>& what,
                                               const std::basic_string<CharT>& with);
+/* The char version. */
 template <>
 inline std::string StringFindAndReplace<char>(const std::string& s, const std::string& what,
                                               const std::string& with)

@@ -10,7 +10,10 @@
 #define VERDLES_EXPORT_H
 
 #if defined(__GNUC__) || defined(__clang__)
+/* Marks a class or function as part of the library's interface. */
 #define VERDLES_EXPORT __attribute__((visibility("default")))
+/* Lets the compiler check a printf-style format (argument `fmt`) against
+   the arguments from `first` on. */
 #define VERDLES_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
 #else
 #define VERDLES_EXPORT
@@ -18,6 +21,7 @@
 #endif
 
 #ifdef __cplusplus
+/* C linkage for a declaration in C++, nothing in C. */
 #define VERDLES_EXTERN_C extern "C"
 #else
 #define VERDLES_EXTERN_C

@@ -186,7 +186,13 @@ bool XMLParser::initWithRootElement(const std::string& name)
     }
     return noThrow(false, [&] {
         std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(AsXml("1.0")), xmlFreeDoc);
-        xmlNodePtr root = doc != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
+        // A dictionary, as a parsed document has: the element names a
+        // record repeats are kept once instead of copied per element.
+        if (doc != nullptr) {
+            doc->dict = xmlDictCreate();
+        }
+        xmlNodePtr root =
+            doc != nullptr && doc->dict != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
         if (root == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
             return false;
@@ -251,13 +257,7 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        xmlChar* text = xmlXPathCastNodeToString(first);
-        if (text == nullptr) {
-            XML_LOG(kHostLogDetail, "Error is accessing property value in stringValueForXQuery for query - %s",
-                    query.c_str());
-            return false;
-        }
-        internal::AssignXmlString(text, value);
+        internal::AssignStringValue(first, value);
         return true;
     });
 }
@@ -506,7 +506,7 @@ int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, in
             for (int i = 0; i < count; ++i) {
                 // The first child of a name wins.
                 if (!found[i] && internal::HasQualifiedName(child, names[i])) {
-                    internal::AssignXmlString(xmlXPathCastNodeToString(child), values[i]);
+                    internal::AssignStringValue(child, values[i]);
                     found[i] = true;
                     ++matched;
                     break;

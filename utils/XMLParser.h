@@ -21,7 +21,10 @@
  *
  * Queries are XPath 1.0 location paths evaluated from the document node.
  * Compiled expressions are cached per thread (bounded), so the same query
- * evaluated again costs one evaluation.
+ * evaluated again costs one evaluation; plain child paths ("/a/b[2]/c",
+ * "//a/b") are answered by walking the tree, with the same result, and a
+ * warm query for a single-text element allocates nothing beyond what the
+ * result string may need.
  *
  * Ownership of handles (void*):
  *  - A node handle is a node of some document; a list handle is an immutable
@@ -89,6 +92,7 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
+    /* Where this document's log lines go (a PelixUtils::UtilsLogger, or null for the default). */
     void setLogger(void* logger);
     /* True when a document is loaded. */
     bool isInitialized() const;

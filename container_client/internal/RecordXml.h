@@ -14,6 +14,13 @@
  *       });
  *   }
  *
+ * A record whose elements are read and written alike names them once, in a
+ * generic list that takes a FieldReader& or an Element&:
+ *
+ *   auto fields = [this](auto& f) { f.boolean("showIcon", showIcon); };
+ *   RecordXml::readFields(*this, xml, "AlertData", fields);
+ *   return RecordXml::write("AlertData", fields);
+ *
  * Reading: text that is not XML leaves the record at its defaults. A text
  * field whose element is absent keeps its value; a typed field (boolean,
  * integer, enumeration) is always converted from its element's text, taken
@@ -126,6 +133,32 @@ private:
     bool ok;
 };
 
+/* Reads the children of the root element `root` by their names: the
+   reading side of a record's one list of fields. */
+class FieldReader {
+public:
+    FieldReader(Reader& reader, const char* rootName) : in(reader), root(rootName) {}
+
+    void text(const char* name, std::string& field) { in.text(query(name).c_str(), field); }
+    void boolean(const char* name, bool& field) { in.boolean(query(name).c_str(), field); }
+    void integer(const char* name, int& field) { in.integer(query(name).c_str(), field); }
+    template <typename Enum>
+    void enumeration(const char* name, Enum& field, const EnumTable& table)
+    {
+        in.enumeration(query(name).c_str(), field, table);
+    }
+    void receiver(ActionReceiverClientInfo& info) { in.receiver(info); }
+    void entries(std::map<std::string, std::string>& map) { map = in.rootChildren(); }
+    /* An element the record writes and never reads back. */
+    void writtenOnly(const char* /*name*/, const std::string& /*value*/) {}
+
+private:
+    std::string query(const char* name) const { return std::string("/") + root + "/" + name; }
+
+    Reader& in;
+    const char* root;
+};
+
 /* Appends child elements, each holding text, to one element of a record
    document. An element that could not be made takes no children. */
 class Element {
@@ -133,6 +166,8 @@ public:
     Element(PelixUtils::XMLParser& xml, void* node);
 
     void text(const char* name, const std::string& value);
+    /* The same as text(): an element that FieldReader does not read. */
+    void writtenOnly(const char* name, const std::string& value) { text(name, value); }
     void boolean(const char* name, bool value);
     void integer(const char* name, int value);
     template <typename Enum>
@@ -178,6 +213,17 @@ void read(Record& record, const std::string& xml, Steps steps) noexcept
     } catch (const std::exception&) {
         record = Record();
     }
+}
+
+/* read() with `fields` (a callable taking FieldReader&) naming the
+   children of the root element `rootName`. */
+template <typename Record, typename Fields>
+void readFields(Record& record, const std::string& xml, const char* rootName, Fields fields) noexcept
+{
+    read(record, xml, [rootName, &fields](Reader& in) {
+        FieldReader named(in, rootName);
+        fields(named);
+    });
 }
 
 /* The text of a document made of the element `rootName` with the children

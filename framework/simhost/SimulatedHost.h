@@ -59,21 +59,21 @@ public:
     struct SentMessage {
         std::size_t index = 0;  // position in sent()
         int depth = 0;          // 0, or how many sends were still being answered when it came
-        int32_t structVersion = 0;
-        std::string targetType;
-        std::string targetID;
-        std::string targetVersion;
-        std::string targetInstanceID;
-        std::string sourceID;
-        std::string sourceVersion;
-        std::string sourceInstanceID;
-        std::string message;
-        std::string xmlData;
-        std::string requestID;
-        bool isAsync = false;
-        bool enableLog = false;
-        bool mainThread = false;
-        bool isMsgExternal = false;
+        int32_t structVersion = 0;  // the record's version
+        std::string targetType;  // the receiver's kind
+        std::string targetID;  // the receiving applet
+        std::string targetVersion;  // its version
+        std::string targetInstanceID;  // its instance
+        std::string sourceID;  // the sending applet
+        std::string sourceVersion;  // its version
+        std::string sourceInstanceID;  // its instance
+        std::string message;  // the command
+        std::string xmlData;  // the payload
+        std::string requestID;  // empty before version 2
+        bool isAsync = false;  // the sender waits for no reply
+        bool enableLog = false;  // the host may log the message
+        bool mainThread = false;  // to be delivered on the main thread
+        bool isMsgExternal = false;  // it came from outside the container
         /* Names of the text fields whose pointer was null ("requestID"...). */
         std::vector<std::string> nullTexts;
         bool replyNull = true;     // no reply text was handed back
@@ -84,11 +84,11 @@ public:
 
     /* One call of the log callback. */
     struct LogLine {
-        int level = 0;
-        std::string module;
-        std::string component;
-        std::string context1;
-        std::string context2;
+        int level = 0;  // a HostLogLevel
+        std::string module;  // the module name ("VerdlesUI", "PelixUtils", an applet's own)
+        std::string component;  // the component within the module
+        std::string context1;  // empty from the library
+        std::string context2;  // empty from the library
         std::string format;  // the text in the format position
         /* The finished line. A call whose format position holds a tag
            ("MethodNotFound") followed by a real format and its arguments
@@ -105,40 +105,45 @@ public:
         /* A null reply pointer. */
         static Reply None();
 
-        bool isNull = true;
-        bool onHeap = true;
-        std::string text;
+        bool isNull = true;  // a null reply pointer
+        bool onHeap = true;  // handed out with the host's release function
+        std::string text;  // the reply text
     };
+    /* Computes the reply to one received message. */
     using Responder = std::function<Reply(const SentMessage& received)>;
 
     /* A reply of the library's processMessage, copied at once. */
     struct PluginReply {
         const char* pointer = nullptr;    // as returned (dangling once released)
-        bool isNull = true;
-        std::string text;
+        bool isNull = true;  // the library returned null
+        std::string text;  // the reply text, copied
         bool slotUntouched = false;       // the library did not write the out-slot
         ReleaseOutputFn release = nullptr; // what the library stored in the out-slot
-        bool released = false;
-        bool releaseResult = false;
+        bool released = false;  // released through releasePluginReply
+        bool releaseResult = false;  // what that release returned
     };
 
     /* The library's exported functions (linked in, or looked up). */
     struct EntryPoints {
-        PluginInitializeFn initialize = nullptr;
-        PluginProcessMessageFn processMessage = nullptr;
-        PluginFinalizeFn finalize = nullptr;
+        PluginInitializeFn initialize = nullptr;  // the library's initialize
+        PluginProcessMessageFn processMessage = nullptr;  // its processMessage
+        PluginFinalizeFn finalize = nullptr;  // its finalize
     };
 
     /* A message record that owns its texts; build it from a message object,
        then change the version or null single pointers for odd records. */
     class Record {
     public:
+        /* The record's text fields, for setNull. */
         enum Field {
             TargetType, TargetID, TargetVersion, TargetInstanceID, SourceID, SourceVersion,
             SourceInstanceID, Message, XmlData, RequestID, FieldCount
         };
+        /* A record of `message`'s fields. */
         explicit Record(const MessageObject& message, int32_t structVersion = 2);
+        /* Makes that text pointer null. */
         void setNull(Field field);
+        /* Sets the record's structVersion. */
         void setStructVersion(int32_t version);
         /* The record, pointing into this object's texts; valid until this
            object is changed or destroyed. */
@@ -153,10 +158,12 @@ public:
     /* Events for a live trace; `index` points into sent(), logLines() or
        faults() according to the kind. */
     enum class EventKind { MessageSent, ReplyReleased, LogLine, Fault };
+    /* One event of the live trace. */
     struct Event {
-        EventKind kind;
-        std::size_t index;
+        EventKind kind;  // what happened
+        std::size_t index;  // where in sent(), logLines() or faults()
     };
+    /* Called with each event as it happens. */
     using Observer = std::function<void(const Event&)>;
 
     /* The library linked into this program. */
@@ -170,6 +177,7 @@ public:
     }
 
     SimulatedHost() : SimulatedHost(LinkedEntryPoints()) {}
+    /* Drives the library whose entry points are given (one looked up with dlsym). */
     explicit SimulatedHost(const EntryPoints& plugin);
     ~SimulatedHost();
     SimulatedHost(const SimulatedHost&) = delete;

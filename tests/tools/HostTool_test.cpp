@@ -233,12 +233,33 @@ TEST(HostToolValidate, AForkedChildThatOutlivesItsCallIsKilledWithItsCheck)
     EXPECT_GT(forked, 3u);
 }
 
-TEST(HostToolValidate, ABusyThreadAfterFinalizeGivesTheSameResultsEveryRun)
+TEST(HostToolValidate, AThreadLeftRunningAfterFinalizeGivesTheSameResultsEveryRun)
 {
-    const std::string first = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_THREAD).out;
-    const std::string second = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_THREAD).out;
-    EXPECT_EQ(first, second);
-    EXPECT_NE(first.find("no-threads-after-finalize   failed"), std::string::npos) << first;
+    // Each check's process ends while the thread still runs (busy in the
+    // plug-in's code, or about to call the host): a moment in which the
+    // thread could change a verdict would show as a differing run. A check
+    // run alone leaves the thread a core of its own, so that it reaches
+    // such a moment soonest.
+    const struct {
+        const char* plugin;
+        const char* failing;
+    } cases[] = {
+        {VERDLES_TEST_PLUGIN_THREAD, "no-threads-after-finalize   failed"},
+        {VERDLES_TEST_PLUGIN_LATE_SEND, "no-calls-after-finalize     failed"},
+    };
+    for (const auto& each : cases) {
+        const std::string first = runTool(std::string("validate ") + each.plugin).out;
+        EXPECT_NE(first.find(each.failing), std::string::npos) << first;
+        EXPECT_NE(first.find("host-replies-released-once  passed"), std::string::npos) << first;
+        EXPECT_EQ(first.find("crashed "), std::string::npos) << first;
+        for (int run = 2; run <= 30; ++run) {
+            const std::string again = runTool(std::string("validate ") + each.plugin).out;
+            ASSERT_EQ(again, first) << each.plugin << ", run " << run;
+            const std::string alone =
+                runTool(std::string("validate ") + each.plugin + " --check host-replies-released-once").out;
+            ASSERT_NE(alone.find("host-replies-released-once  passed"), std::string::npos) << alone;
+        }
+    }
 }
 
 TEST(HostToolValidate, ALoadErrorIsOneLineAndExitStatusTwo)
@@ -440,6 +461,20 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
         << run.err;
     EXPECT_EQ(run.err.find("expectation failed: the UI hears about Init:"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("result: FAIL"), std::string::npos);
+}
+
+TEST(HostToolRun, VersionAndHelpExitZeroOnStandardOutput)
+{
+    const struct {
+        const char* arguments;
+        const char* out;
+    } cases[] = {{"--version", "verdles-host " VERDLES_VERSION "\n"}, {"--help", "usage: verdles-host"}};
+    for (const auto& c : cases) {
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments;
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "") << c.arguments;
+    }
 }
 
 TEST(HostToolRun, ABrokenScenarioIsAUsageError)

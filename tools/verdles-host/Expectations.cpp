@@ -1,38 +1,12 @@
 #include "Expectations.h"
 
+#include "SentRecordJson.h"
+
 #include <VerdlesPanel/utils/XMLParser.h>
 
 namespace VerdlesHost {
 
 namespace {
-
-using Sent = SimulatedHost::SentMessage;
-
-std::string flagText(bool value)
-{
-    return value ? "true" : "false";
-}
-
-/* The record's field by its name, as text. */
-std::string fieldOf(const Sent& message, const std::string& name)
-{
-    if (name == "targetType") return message.targetType;
-    if (name == "targetID") return message.targetID;
-    if (name == "targetVersion") return message.targetVersion;
-    if (name == "targetInstanceID") return message.targetInstanceID;
-    if (name == "sourceID") return message.sourceID;
-    if (name == "sourceVersion") return message.sourceVersion;
-    if (name == "sourceInstanceID") return message.sourceInstanceID;
-    if (name == "requestID") return message.requestID;
-    if (name == "message") return message.message;
-    if (name == "xmlData") return message.xmlData;
-    if (name == "isAsync") return flagText(message.isAsync);
-    if (name == "enableLog") return flagText(message.enableLog);
-    if (name == "mainThread") return flagText(message.mainThread);
-    if (name == "isMsgExternal") return flagText(message.isMsgExternal);
-    if (name == "structVersion") return std::to_string(message.structVersion);
-    return std::string();
-}
 
 /* Compact XML of a text, so that layout and declarations do not matter;
    the text itself when it is not XML. */
@@ -68,7 +42,7 @@ bool matches(const MessageMatcher& matcher, const TraceEvent& event)
         return false;
     }
     for (const auto& field : matcher.fields) {
-        if (!sameText(field.first, fieldOf(event.record, field.first), field.second)) {
+        if (!sameText(field.first, SentRecordField(event.record, field.first), field.second)) {
             return false;
         }
     }

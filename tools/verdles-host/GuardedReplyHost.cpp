@@ -58,6 +58,12 @@ InitializationStructure GuardedReplyHost::initializationStructure() const
     return init;
 }
 
+void GuardedReplyHost::endSession()
+{
+    std::lock_guard<std::mutex> held(mutex);  // no send or release is half done
+    over = true;
+}
+
 std::vector<std::string> GuardedReplyHost::unreleased() const
 {
     std::vector<std::string> commands;
@@ -74,19 +80,26 @@ bool GuardedReplyHost::Release(const void* text)
     if (guarded == nullptr) {
         return false;
     }
+    std::lock_guard<std::mutex> held(guarded->mutex);
     for (Reply& reply : guarded->replies) {
-        if (reply.base == text) {
-            if (++reply.releases == 2) {
-                guarded->faults.push_back("released the reply to " + quoted(reply.command) + " twice");
-            }
-            if (reply.read == 0 && reply.releases == 1) {
-                guarded->faults.push_back("released the reply to " + quoted(reply.command) + " without reading it");
-            }
-            mprotect(reply.base, reply.size, PROT_NONE);
-            return true;
+        if (reply.base != text) {
+            continue;
         }
+        if (guarded->over) {
+            return true;  // after the session: not counted, the pages stay as they are
+        }
+        if (++reply.releases == 2) {
+            guarded->faults.push_back("released the reply to " + quoted(reply.command) + " twice");
+        }
+        if (reply.read == 0 && reply.releases == 1) {
+            guarded->faults.push_back("released the reply to " + quoted(reply.command) + " without reading it");
+        }
+        mprotect(reply.base, reply.size, PROT_NONE);
+        return true;
     }
-    guarded->faults.push_back(text == nullptr ? "released a null reply" : "released a text the host never handed out");
+    if (!guarded->over) {
+        guarded->faults.push_back(text == nullptr ? "released a null reply" : "released a text the host never handed out");
+    }
     return false;
 }
 
@@ -94,6 +107,10 @@ const char* GuardedReplyHost::Send(MessageStruct* record, ReleaseOutputFn* relea
 {
     if (guarded == nullptr) {
         return nullptr;
+    }
+    std::lock_guard<std::mutex> held(guarded->mutex);
+    if (guarded->over) {
+        return nullptr;  // the session is over: nothing more is answered or recorded
     }
     if (record == nullptr || releaseOut == nullptr) {
         guarded->faults.push_back("sent without a record or a release slot");
@@ -137,6 +154,12 @@ void GuardedReplyHost::OnFault(int, siginfo_t* info, void*)
         for (Reply& reply : guarded->replies) {
             if (address < reply.base || address >= reply.base + reply.size) {
                 continue;
+            }
+            if (guarded->over) {
+                // The verdict is made already: a late touch changes nothing
+                // and does not end the process before the verdict is out.
+                mprotect(reply.base, reply.size, PROT_READ | PROT_WRITE);
+                return;
             }
             if (reply.releases > 0) {
                 endWith(guarded->resultFd, reply.readAfterRelease);

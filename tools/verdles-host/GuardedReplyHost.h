@@ -5,10 +5,16 @@
 // again, so a read after the release faults at once and the handler names
 // the reply; so does a write into it. The handler writes the verdict line
 // made beforehand (`failureLine`) to `resultFd` and ends the process.
+// Once the session is over (`endSession`, right after finalize returns)
+// what the host recorded no longer changes, whatever a thread the plug-in
+// left running does: a later send gets null, a later release is not
+// counted, a later touch of a reply's pages opens them and goes on. So the
+// verdict made from the record is the same on every run.
 //
 //   GuardedReplyHost host(services, resultFd, [](const std::string& why) { return verdictLine(why); });
 //   InitializationStructure init = host.initializationStructure();
 //   plugin.initialize(arguments, &init);
+//   ... plugin.finalize(info); host.endSession();
 //   ... host.unreleased(), host.problems()
 //
 // One per process (it installs the process's SIGSEGV handler).
@@ -18,7 +24,9 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +44,8 @@ public:
     GuardedReplyHost& operator=(const GuardedReplyHost&) = delete;
 
     InitializationStructure initializationStructure() const;
+    /* From now on nothing the plug-in does changes the record below. */
+    void endSession();
     std::size_t replyCount() const { return replies.size(); }
     /* The commands whose replies were never released. */
     std::vector<std::string> unreleased() const;
@@ -64,6 +74,8 @@ private:
     FailureLine failureLine;
     std::vector<Reply> replies;
     std::vector<std::string> faults;
+    std::mutex mutex;  // Send and Release may come from any thread
+    std::atomic<bool> over{false};
 };
 
 }  // namespace VerdlesHost

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "BoundaryGuard.h"
+
 namespace VerdlesHost {
 
 namespace {
@@ -44,6 +46,7 @@ PluginLibrary::~PluginLibrary()
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std::string& error)
 {
+    const std::size_t threads = ThreadCount();
     dlerror();
     void* handle = dlopen(asPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -51,6 +54,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std:
         return nullptr;
     }
     std::unique_ptr<PluginLibrary> library(new PluginLibrary(handle, path));
+    library->threadsWhenLoaded = threads;
     void* found[3] = {};
     std::vector<std::string> missing;
     for (std::size_t index = 0; index < 3; ++index) {
@@ -83,6 +87,10 @@ bool PluginLibrary::close(std::string& error)
         return true;
     }
     entries = SimulatedHost::EntryPoints();
+    if (ThreadCount() > threadsWhenLoaded) {
+        handle = nullptr;  // left loaded until the process ends
+        return true;
+    }
     const int result = dlclose(handle);
     handle = nullptr;
     if (result != 0) {

@@ -8,6 +8,7 @@
 #ifndef VERDLES_TOOLS_VERDLESHOST_PLUGINLIBRARY_H
 #define VERDLES_TOOLS_VERDLESHOST_PLUGINLIBRARY_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -29,13 +30,18 @@ public:
     const SimulatedHost::EntryPoints& entryPoints() const { return entries; }
     const std::string& path() const { return file; }
     /* Unloads the library now (its static objects are destroyed); the entry
-       points are unusable afterwards. False with dlerror's text. */
+       points are unusable afterwards. False with dlerror's text. While the
+       process runs more threads than it did when the library was loaded,
+       the library stays mapped instead: those threads may be running its
+       code, and unloading it under them would crash the process at a
+       moment of their choosing. */
     bool close(std::string& error);
 
 private:
     PluginLibrary(void* handle, std::string path);
 
     void* handle;
+    std::size_t threadsWhenLoaded = 0;
     std::string file;
     SimulatedHost::EntryPoints entries;
 };

@@ -19,19 +19,6 @@ const std::size_t kContext = 2;
 const char* const kRecordFields[] = {"targetType", "targetID", "targetVersion", "targetInstanceID", "sourceID",
                                      "sourceVersion", "sourceInstanceID", "requestID", "message"};
 
-std::string fieldOf(const SimulatedHost::SentMessage& r, const std::string& name)
-{
-    if (name == "targetType") return r.targetType;
-    if (name == "targetID") return r.targetID;
-    if (name == "targetVersion") return r.targetVersion;
-    if (name == "targetInstanceID") return r.targetInstanceID;
-    if (name == "sourceID") return r.sourceID;
-    if (name == "sourceVersion") return r.sourceVersion;
-    if (name == "sourceInstanceID") return r.sourceInstanceID;
-    if (name == "requestID") return r.requestID;
-    return r.message;
-}
-
 /* The record with its payload as the recording shows it. */
 void addRecord(JsonObject& line, const SimulatedHost::SentMessage& r, const std::string& payload)
 {
@@ -89,13 +76,10 @@ Step stepOf(const JsonValue& line)
         step.kind = Step::Kind::Send;
         const SimulatedHost::SentMessage r = SentRecordOf(line);
         for (const char* field : kRecordFields) {
-            step.fields[field] = fieldOf(r, field);
+            step.fields[field] = SentRecordField(r, field);
         }
         step.structVersion = r.structVersion;
-        step.isAsync = r.isAsync;
-        step.enableLog = r.enableLog;
-        step.mainThread = r.mainThread;
-        step.isMsgExternal = r.isMsgExternal;
+        CopyMessageFlags(r, step);
     }
     return step;
 }

@@ -163,6 +163,12 @@ private:
         }
         case Step::Kind::Finalize:
             call.text("reply", std::to_string(host->finalize(stepToRun.text.c_str())));
+            if (index + 1 == scenario.steps.size()) {
+                // From the moment finalize returns, not after the bookkeeping
+                // below: a thread's call then is late on every run alike.
+                std::unique_lock<std::recursive_mutex> held = guard->lock();
+                late = true;
+            }
             break;
         case Step::Kind::Send: {
             SimulatedHost::Record plain(MessageOfStep(scenario, stepToRun), stepToRun.structVersion);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include "SentRecordJson.h"
 #include "SessionRecorder.h"
 
 namespace VerdlesHost {
@@ -52,10 +53,7 @@ MessageObject MessageOfStep(const Scenario& scenario, const Step& step)
     message.requestID = fieldOr(step, "requestID", "");
     message.message = fieldOr(step, "message", "");
     message.xmlData = step.text;
-    message.isAsync = step.isAsync;
-    message.enableLog = step.enableLog;
-    message.mainThread = step.mainThread;
-    message.isMsgExternal = step.isMsgExternal;
+    CopyMessageFlags(step, message);
     return message;
 }
 
@@ -73,10 +71,7 @@ SimulatedHost::SentMessage RecordOfMessage(const MessageObject& message, int32_t
     record.message = message.message;
     record.xmlData = message.xmlData;
     record.requestID = message.requestID;
-    record.isAsync = message.isAsync;
-    record.enableLog = message.enableLog;
-    record.mainThread = message.mainThread;
-    record.isMsgExternal = message.isMsgExternal;
+    CopyMessageFlags(message, record);
     return record;
 }
 

@@ -208,8 +208,12 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
         poll(channels.data(), channels.size(), 20);
         for (auto each = running.begin(); each != running.end();) {
             RunningCheck& check = *each;
+            // The first verdict stands: whatever a thread the plug-in left
+            // running does while the check's process ends changes nothing.
             const bool ended = check.child->service(
-                [&check](const std::string& line) { check.gotVerdict = ParseVerdictLine(line, check.verdict) || check.gotVerdict; },
+                [&check](const std::string& line) {
+                    check.gotVerdict = check.gotVerdict || ParseVerdictLine(line, check.verdict);
+                },
                 0);
             if (ended) {
                 order.set(check.index, resultOf(check));

@@ -93,23 +93,24 @@ std::string finalizeInfo(const Scenario& scenario)
     return std::string();
 }
 
+/* Threads of the plug-in that still run call the host and read what it
+   handed them: while any runs, the host's objects stay until the process
+   ends (it ends with _exit, destroying nothing). */
+template <typename... Owned>
+void keepWhileThreadsRun(std::size_t baselineThreads, std::unique_ptr<Owned>&... owned)
+{
+    if (ThreadCount() > baselineThreads) {
+        ((void)owned.release(), ...);
+    }
+}
+
 /* The plug-in under the simulated host behind the boundary guard,
    answered by the session's services. */
 class Probe {
 public:
     explicit Probe(const CheckContext& contextIn) : context(contextIn), baselineThreads(ThreadCount()) {}
 
-    ~Probe()
-    {
-        if (ThreadCount() > baselineThreads) {
-            // Threads of the plug-in still run its code and call the host:
-            // neither may go away under them before the process ends.
-            (void)host.release();
-            (void)guard.release();
-            (void)services.release();
-            (void)library.release();
-        }
-    }
+    ~Probe() { keepWhileThreadsRun(baselineThreads, host, guard, services, library); }
 
     bool open(CheckVerdict& failure)
     {
@@ -181,14 +182,23 @@ public:
         return list.size();
     }
 
-    /* initialize, every message, finalize. */
-    bool runSession(CheckVerdict& failure)
+    /* initialize and every message. */
+    bool runMessages(CheckVerdict& failure)
     {
         if (!openAndInitialize(failure)) {
             return false;
         }
         for (const MessageObject& each : messages()) {
             host->processMessage(each);
+        }
+        return true;
+    }
+
+    /* initialize, every message, finalize. */
+    bool runSession(CheckVerdict& failure)
+    {
+        if (!runMessages(failure)) {
+            return false;
         }
         finalize();
         return true;
@@ -400,24 +410,16 @@ CheckVerdict checkUnknownCommand(const CheckContext& context)
     return reply.text.empty() ? pass("empty reply") : fail("the reply was " + quoted(reply.text));
 }
 
-CheckVerdict checkHostRepliesReleased(const CheckContext& context)
+/* A session under the guarded-page host; the record of what the plug-in
+   did with the host's replies is closed when finalize returns. */
+CheckVerdict hostRepliesVerdict(const CheckContext& context, const PluginLibrary& library, GuardedReplyHost& host)
 {
-    std::string error;
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::Open(context.pluginPath, error);
-    if (!library) {
-        return fail(error);
-    }
-    Services services(context.scenario);
-    GuardedReplyHost host(services, context.resultFd,
-                          [](const std::string& why) { return VerdictLine(fail(why)) + "\n"; });
     InitializationStructure init = host.initializationStructure();
-    const SimulatedHost::EntryPoints plugin = library->entryPoints();
+    const SimulatedHost::EntryPoints plugin = library.entryPoints();
     const std::string arguments = initializeArguments(context.scenario);
-    if (plugin.initialize(arguments.c_str(), &init) != 1) {
-        return fail("initialize with the session's argument document did not return 1");
-    }
+    const bool initialized = plugin.initialize(arguments.c_str(), &init) == 1;
     for (const Step& step : context.scenario.steps) {
-        if (step.kind != Step::Kind::Send) {
+        if (!initialized || step.kind != Step::Kind::Send) {
             continue;
         }
         const MessageObject message = MessageOfStep(context.scenario, step);
@@ -427,7 +429,13 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
             release(reply);
         }
     }
-    plugin.finalize(finalizeInfo(context.scenario).c_str());
+    if (initialized) {
+        plugin.finalize(finalizeInfo(context.scenario).c_str());
+    }
+    host.endSession();
+    if (!initialized) {
+        return fail("initialize with the session's argument document did not return 1");
+    }
     if (host.replyCount() == 0) {
         return skip("the plug-in asked the host nothing");
     }
@@ -443,6 +451,22 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
     }
     return pass(plural(host.replyCount(), "host reply", "host replies") +
                 ", each read, then released once, none touched afterwards");
+}
+
+CheckVerdict checkHostRepliesReleased(const CheckContext& context)
+{
+    const std::size_t baselineThreads = ThreadCount();
+    std::string error;
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::Open(context.pluginPath, error);
+    if (!library) {
+        return fail(error);
+    }
+    auto services = std::make_unique<Services>(context.scenario);
+    auto host = std::make_unique<GuardedReplyHost>(
+        *services, context.resultFd, [](const std::string& why) { return VerdictLine(fail(why)) + "\n"; });
+    const CheckVerdict verdict = hostRepliesVerdict(context, *library, *host);
+    keepWhileThreadsRun(baselineThreads, host, services);
+    return verdict;
 }
 
 std::string capturedStart(int fd, off_t size)
@@ -469,15 +493,23 @@ CheckVerdict checkSilentOutput(const CheckContext& context)
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    const int checkOut = dup(STDOUT_FILENO);
+    const int checkErr = dup(STDERR_FILENO);
     dup2(fileno(out), STDOUT_FILENO);
     dup2(fileno(err), STDERR_FILENO);
     Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.runSession(verdict)) {
-        return verdict;
-    }
+    const bool played = probe.runSession(verdict);
     std::fflush(stdout);
     std::fflush(stderr);
+    // The session is over: what a thread the plug-in left running writes
+    // from now on goes where the check's own output goes, and the two files
+    // judged below stay as the session left them.
+    dup2(checkOut, STDOUT_FILENO);
+    dup2(checkErr, STDERR_FILENO);
+    if (!played) {
+        return verdict;
+    }
     struct stat outInfo {};
     struct stat errInfo {};
     fstat(fileno(out), &outInfo);
@@ -537,20 +569,29 @@ CheckVerdict checkNoCallsAfterFinalize(const CheckContext& context)
 {
     Probe probe(context);
     CheckVerdict verdict;
-    if (!probe.runSession(verdict)) {
+    if (!probe.runMessages(verdict)) {
         return verdict;
     }
     std::vector<std::string> late;
+    bool finalized = false;  // set the moment finalize returns, so that a call is late or not alike on every run
     {
         std::unique_lock<std::recursive_mutex> held = probe.guard->lock();
-        probe.host->setObserver([&late, &probe](const SimulatedHost::Event& event) {
+        probe.host->setObserver([&late, &finalized, &probe](const SimulatedHost::Event& event) {
             // Called with the guard's lock held, from whichever thread called.
+            if (!finalized) {
+                return;
+            }
             if (event.kind == SimulatedHost::EventKind::MessageSent) {
                 late.push_back("sent " + quoted(probe.host->sent()[event.index].message));
             } else if (event.kind == SimulatedHost::EventKind::LogLine) {
                 late.push_back("logged " + quoted(probe.host->logLines()[event.index].text));
             }
         });
+    }
+    probe.finalize();
+    {
+        std::unique_lock<std::recursive_mutex> held = probe.guard->lock();
+        finalized = true;
     }
     // Room for a thread the plug-in left running to call.
     const bool threadsLeft = WaitForThreads(probe.baselineThreads, 300) > probe.baselineThreads;

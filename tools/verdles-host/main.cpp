@@ -38,6 +38,7 @@ const char* const kUsage =
     "       verdles-host validate --list\n"
     "       verdles-host compare FILE.jsonl [PLUGIN.so] [--json] [LIMITS]\n"
     "       verdles-host --print-default-scenario\n"
+    "       verdles-host --version\n"
     "\n"
     "Runs an applet plug-in under a simulated container host, in a process of its\n"
     "own: the scenario FILE.xml, or without one the panel's default session (for\n"
@@ -178,6 +179,10 @@ bool parseArguments(int argc, char** argv, Options& options, int& exitCode)
         if (argument == "--help" || argument == "-h") {
             std::cout << kUsage << "\nThe checks of validate:\n";
             WriteCheckList(std::cout);
+            exitCode = kExitPassed;
+            return false;
+        } else if (argument == "--version") {
+            std::cout << "verdles-host " << VERDLES_VERSION << "\n";
             exitCode = kExitPassed;
             return false;
         } else if (argument == "--print-default-scenario" && session) {

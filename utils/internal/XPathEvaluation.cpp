@@ -27,17 +27,9 @@ XPathEvaluation::~XPathEvaluation()
     }
 }
 
-xmlXPathObjectPtr XPathEvaluation::evaluate(xmlDocPtr doc, const std::string& query, std::string& error)
+xmlXPathObjectPtr XPathEvaluation::evaluate(xmlDocPtr doc, xmlXPathCompExprPtr compiled, std::string& error)
 {
     XmlErrorCapture capture;
-    xmlXPathCompExprPtr compiled = XPathCache::forThisThread().compile(query);
-    if (compiled == nullptr) {
-        error = capture.description();
-        if (error.empty()) {
-            error = "Invalid expression";
-        }
-        return nullptr;
-    }
     if (context == nullptr) {
         context = xmlXPathNewContext(doc);
         if (context == nullptr) {
@@ -71,7 +63,15 @@ bool XPathEvaluation::selectNodes(xmlDocPtr doc, const std::string& query, std::
                                   std::string& error)
 {
     nodes.clear();
-    xmlXPathObjectPtr result = evaluate(doc, query, error);
+    const CompiledQuery* compiled = XPathCache::forThisThread().compile(query, error);
+    if (compiled == nullptr) {
+        return false;
+    }
+    if (compiled->simple) {
+        compiled->path.all(doc, nodes);
+        return true;
+    }
+    xmlXPathObjectPtr result = evaluate(doc, compiled->xpath, error);
     if (result == nullptr) {
         return false;
     }
@@ -91,7 +91,15 @@ bool XPathEvaluation::selectNodes(xmlDocPtr doc, const std::string& query, std::
 bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first, std::string& error)
 {
     first = nullptr;
-    xmlXPathObjectPtr result = evaluate(doc, query, error);
+    const CompiledQuery* compiled = XPathCache::forThisThread().compile(query, error);
+    if (compiled == nullptr) {
+        return false;
+    }
+    if (compiled->simple) {
+        first = compiled->path.first(doc);
+        return true;
+    }
+    xmlXPathObjectPtr result = evaluate(doc, compiled->xpath, error);
     if (result == nullptr) {
         return false;
     }

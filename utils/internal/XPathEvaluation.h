@@ -6,7 +6,8 @@
 //   xmlNodePtr first = nullptr;
 //   if (xpath.selectFirst(doc, "//command/requestID", first, error) && first != nullptr) ...
 //
-// One evaluation context serves every document of the thread: creating one
+// Simple paths are answered by walking the tree (SimplePath); for the rest,
+// one evaluation context serves every document of the thread: creating one
 // registers the whole function library, which costs more than a typical
 // query, so it is made once and pointed at the document before each
 // evaluation. Its object cache keeps the result objects and node sets of
@@ -42,8 +43,9 @@ public:
     bool selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first, std::string& error);
 
 private:
-    // The result of `query` on `doc` (a node set), or null with `error`.
-    xmlXPathObjectPtr evaluate(xmlDocPtr doc, const std::string& query, std::string& error);
+    // The XPath result of `compiled` on `doc` (a node set), or null with
+    // `error`.
+    xmlXPathObjectPtr evaluate(xmlDocPtr doc, xmlXPathCompExprPtr compiled, std::string& error);
 
     xmlXPathContextPtr context = nullptr;
 };

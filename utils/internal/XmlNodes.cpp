@@ -73,6 +73,22 @@ std::string StringValue(xmlNodePtr node)
     return TakeXmlString(xmlXPathCastNodeToString(node));
 }
 
+void AssignStringValue(xmlNodePtr node, std::string& out)
+{
+    if (node->type == XML_ELEMENT_NODE) {
+        xmlNodePtr only = node->children;
+        if (only == nullptr) {
+            out.clear();
+            return;
+        }
+        if (only->next == nullptr && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+            out.assign(only->content != nullptr ? reinterpret_cast<const char*>(only->content) : "");
+            return;
+        }
+    }
+    AssignXmlString(xmlXPathCastNodeToString(node), out);
+}
+
 bool IsMovableKind(xmlNodePtr node)
 {
     switch (node->type) {
@@ -131,15 +147,32 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
     return element;
 }
 
+namespace {
+
+// What a byte may be in a plain ASCII name: 2 first or later, 1 later only.
+struct PlainNameBytes {
+    unsigned char kind[256] = {};
+    constexpr PlainNameBytes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            const bool later = (c >= '0' && c <= '9') || c == '-' || c == '.';
+            kind[c] = letter ? 2 : later ? 1 : 0;
+        }
+    }
+};
+constexpr PlainNameBytes kPlainNameBytes;
+
+}  // namespace
+
 bool IsValidName(const std::string& name)
 {
     // The names the library writes are plain ASCII: those are decided here,
     // anything else by libxml2's full check.
-    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    bool plain = !name.empty() && isLetter(name[0]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    bool plain = !name.empty() && kPlainNameBytes.kind[bytes[0]] == 2;
     for (std::size_t i = 1; plain && i < name.size(); ++i) {
-        const char c = name[i];
-        plain = isLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        plain = kPlainNameBytes.kind[bytes[i]] != 0;
     }
     return plain || (!name.empty() && xmlValidateName(AsXml(name), 0) == 0);
 }

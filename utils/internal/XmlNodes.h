@@ -34,6 +34,10 @@ bool HasQualifiedName(xmlNodePtr node, const char* name);
 // an attribute, the content of any other node.
 std::string StringValue(xmlNodePtr node);
 
+// The same into `out`, reusing its storage: an element holding one text (the
+// common case) or nothing costs no allocation.
+void AssignStringValue(xmlNodePtr node, std::string& out);
+
 // Kinds of node that may be unlinked and appended under an element.
 bool IsMovableKind(xmlNodePtr node);
 

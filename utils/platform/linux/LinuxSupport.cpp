@@ -73,19 +73,26 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
+std::vector<std::string> Split(const std::string& text, char separator, bool keepEmpty)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> pieces;
     size_t begin = 0;
     while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
+        size_t end = text.find(separator, begin);
         if (end == std::string::npos) {
             end = text.size();
         }
-        lines.push_back(text.substr(begin, end - begin));
+        if (keepEmpty || end > begin) {
+            pieces.push_back(text.substr(begin, end - begin));
+        }
         begin = end + 1;
     }
-    return lines;
+    return pieces;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    return Split(text, '\n', true);
 }
 
 bool MakeDirectories(const std::string& path, mode_t mode)

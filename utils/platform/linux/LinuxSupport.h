@@ -46,8 +46,13 @@ int ReadToEnd(int fd, std::string& bytes, size_t maxBytes);
 /* Writes every byte, retrying short writes. */
 bool WriteAll(int fd, const char* data, size_t size);
 
-/* The lines of `text` without their "\n"; a final "\n" ends the last line
-   and starts no empty one. */
+/* The pieces of `text` between `separator`s, the empty ones only when
+   `keepEmpty`; a final separator ends the last piece and starts no empty
+   one. */
+std::vector<std::string> Split(const std::string& text, char separator, bool keepEmpty);
+
+/* The lines of `text` without their "\n", empty lines too; a final "\n"
+   ends the last line and starts no empty one. */
 std::vector<std::string> SplitLines(const std::string& text);
 
 /* Creates `path` and its missing parents with `mode`; true when it is a

@@ -42,28 +42,11 @@ std::string unescapeOctal(const std::string& text)
     return out;
 }
 
-std::vector<std::string> splitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t begin = 0;
-    while (begin < line.size()) {
-        size_t end = line.find(' ', begin);
-        if (end == std::string::npos) {
-            end = line.size();
-        }
-        if (end > begin) {
-            fields.push_back(line.substr(begin, end - begin));
-        }
-        begin = end + 1;
-    }
-    return fields;
-}
-
 /* One line: id parent major:minor root mountpoint options [optional...] -
    type source superoptions. */
 bool parseMountInfoLine(const std::string& line, MountEntry& entry)
 {
-    std::vector<std::string> fields = splitFields(line);
+    std::vector<std::string> fields = Split(line, ' ', false);
     size_t separator = 6;
     while (separator < fields.size() && fields[separator] != "-") {
         ++separator;

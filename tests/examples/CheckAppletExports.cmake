@@ -1,0 +1,20 @@
+# cmake -P script: the applet LIBRARY defines exactly the boundary's C names
+# among its dynamic symbols: no framework class, no C++ runtime
+# instantiation, nothing of the libraries it links.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+set(expected finalize initialize kLogMessageFnPtr kModuleName processMessage releaseOutputString)
+string(REPLACE "\n" ";" lines "${out}")
+set(names "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^@]*)")
+    list(APPEND names "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL expected)
+  string(REPLACE ";" "\n  " names "${names}")
+  message(FATAL_ERROR "${LIBRARY} exports\n  ${names}\ninstead of exactly: ${expected}")
+endif()

@@ -1,0 +1,198 @@
+// The panel's library and an applet built on the framework kit (the
+// example greeter) loaded into one host process, in either order, with
+// RTLD_LOCAL and with RTLD_GLOBAL: each answers only its own commands,
+// sends only through the callback its host gave it, under its own identity,
+// and logs under its own module name.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <VerdlesPanel/framework/PluginInterface.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/* What one applet's host saw: "sourceID>targetID:message" per send, and the
+   module of each log line. */
+struct HostRecord {
+    std::vector<std::string> sends;
+    std::vector<std::string> logModules;
+};
+
+enum { kGreeterHost, kPanelHost };
+HostRecord records[2];
+
+template <int Host>
+const char* hostSend(MessageStruct* record, ReleaseOutputFn* /*releaseOut*/)
+{
+    records[Host].sends.push_back(std::string(record->sourceID) + ">" + record->targetID + ":" +
+                                  record->message);
+    return nullptr;
+}
+
+template <int Host>
+void hostLog(int /*level*/, const char* module, const char* /*component*/, const char* /*context1*/,
+             const char* /*context2*/, const char* /*format*/, ...)
+{
+    records[Host].logModules.push_back(module != nullptr ? module : "(null)");
+}
+
+/* One loaded applet library and its entry points. */
+struct Applet {
+    void* handle = nullptr;
+    PluginInitializeFn initialize = nullptr;
+    PluginProcessMessageFn processMessage = nullptr;
+    PluginFinalizeFn finalize = nullptr;
+
+    /* The reply to `command` sent to `targetID`, released as the host must. */
+    std::string send(const char* targetID, const char* command, const char* payload = "") const
+    {
+        MessageStruct record = {2,      "Applet", targetID, "1.0",   "1",     "Q4Container_BL", "1.0", "1",
+                                command, payload, false,    false,   false,   "",               false};
+        ReleaseOutputFn release = nullptr;
+        const char* reply = processMessage(&record, &release);
+        std::string text = reply != nullptr ? reply : "(null)";
+        if (release != nullptr) {
+            release(reply);
+        }
+        return text;
+    }
+};
+
+/* A fresh copy of `library`: a library that was initialised stays mapped
+   after dlclose, so each case loads its own copies to start from clean
+   state. */
+Applet Load(const fs::path& library, const fs::path& copy, int mode)
+{
+    fs::copy_file(library, copy, fs::copy_options::overwrite_existing);
+    Applet applet;
+    applet.handle = dlopen(copy.c_str(), RTLD_NOW | mode);
+    if (applet.handle == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return applet;
+    }
+    applet.initialize = reinterpret_cast<PluginInitializeFn>(dlsym(applet.handle, "initialize"));
+    applet.processMessage = reinterpret_cast<PluginProcessMessageFn>(dlsym(applet.handle, "processMessage"));
+    applet.finalize = reinterpret_cast<PluginFinalizeFn>(dlsym(applet.handle, "finalize"));
+    return applet;
+}
+
+/* The library to load: the environment's `variable` (an installed copy,
+   given by tests/install/ExampleFromPrefix.cmake), else the build tree's. */
+fs::path Library(const char* variable, const char* built)
+{
+    const char* given = std::getenv(variable);
+    return given != nullptr && *given != '\0' ? fs::path(given) : fs::path(built);
+}
+
+struct Case {
+    const char* name;
+    bool panelFirst;
+    int mode;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class TwoAppletsTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        records[kGreeterHost] = {};
+        records[kPanelHost] = {};
+        dir = fs::temp_directory_path() / ("two-applets-" + std::to_string(getpid()) + "-" + GetParam().name);
+        fs::create_directories(dir);
+    }
+
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
+{
+    const Case& c = GetParam();
+    Applet panel;
+    Applet greeter;
+    InitializationStructure panelInit = {nullptr, &hostSend<kPanelHost>, &hostLog<kPanelHost>, nullptr, nullptr};
+    InitializationStructure greeterInit = {nullptr, &hostSend<kGreeterHost>, &hostLog<kGreeterHost>, nullptr,
+                                           nullptr};
+    const char* panelArguments =
+        "<CommandLineArguments><appletID>VerdlesPanel_BL</appletID><appletVersion>3.0</appletVersion>"
+        "<appletInstanceID>1</appletInstanceID></CommandLineArguments>";
+    const char* greeterArguments =
+        "<CommandLineArguments><appletID>Greeter_BL</appletID><appletVersion>1.0</appletVersion>"
+        "<appletInstanceID>1</appletInstanceID></CommandLineArguments>";
+    // Loaded and initialised in the case's order.
+    for (int step = 0; step < 2; ++step) {
+        if ((step == 0) == c.panelFirst) {
+            panel = Load(Library("PANEL_LIBRARY", PANEL_LIBRARY), dir / "libPanelCopy.so", c.mode);
+            ASSERT_NE(panel.initialize, nullptr);
+            ASSERT_EQ(panel.initialize(panelArguments, &panelInit), 1);
+        } else {
+            greeter = Load(Library("GREETER_LIBRARY", GREETER_LIBRARY), dir / "GreeterCopy.so", c.mode);
+            ASSERT_NE(greeter.initialize, nullptr);
+            ASSERT_EQ(greeter.initialize(greeterArguments, &greeterInit), 1);
+        }
+    }
+    EXPECT_NE(panel.initialize, greeter.initialize);
+    EXPECT_NE(panel.processMessage, greeter.processMessage);
+    // The panel's initialize asks for its title and children through its
+    // own host; the greeter's sends nothing.
+    EXPECT_FALSE(records[kPanelHost].sends.empty());
+    EXPECT_TRUE(records[kGreeterHost].sends.empty());
+    records[kGreeterHost] = {};
+    records[kPanelHost] = {};
+
+    // Each knows its own commands only ("" is the reply to an unknown one).
+    EXPECT_EQ(greeter.send("Greeter_BL", "Greet", "<greet><name>Ada</name></greet>"),
+              "<greeting>Hello, Ada</greeting>");
+    EXPECT_EQ(panel.send("VerdlesPanel_BL", "Greet", "<greet><name>Ada</name></greet>"), "");
+    EXPECT_EQ(panel.send("VerdlesPanel_BL", "canSelfUpdate", "<p/>"),
+              "<response><canSelfUpdate>1</canSelfUpdate></response>");
+    EXPECT_EQ(greeter.send("Greeter_BL", "canSelfUpdate", "<p/>"), "");
+
+    // Each sends through its own host, as itself.
+    EXPECT_EQ(greeter.send("Greeter_BL", "Notify", "<notify><title>T</title><message>M</message></notify>"),
+              "false");  // this host shows no notification
+    EXPECT_EQ(panel.send("VerdlesPanel_BL", "ShowProxyDialog"), "");
+    EXPECT_EQ(records[kGreeterHost].sends,
+              (std::vector<std::string>{"Greeter_BL>Q4Container_BL:ShowTrayNotification"}));
+    EXPECT_EQ(records[kPanelHost].sends,
+              (std::vector<std::string>{"VerdlesPanel_BL>Q4Container_BL:ShowProxyDialog"}));
+
+    EXPECT_EQ(greeter.finalize(""), 1);
+    panel.finalize("");
+
+    // Each logs through its own callback under its own module name (the
+    // utilities name themselves).
+    const struct {
+        int host;
+        const char* module;
+    } logs[] = {{kGreeterHost, "Greeter"}, {kPanelHost, "VerdlesUI"}};
+    for (const auto& log : logs) {
+        const std::vector<std::string>& modules = records[log.host].logModules;
+        EXPECT_FALSE(modules.empty()) << log.module;
+        for (const std::string& module : modules) {
+            EXPECT_TRUE(module == log.module || module == "PelixUtils") << log.module << " logged as " << module;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndModes, TwoAppletsTest,
+                         ::testing::Values(Case{"PanelFirstLocal", true, RTLD_LOCAL},
+                                           Case{"PanelFirstGlobal", true, RTLD_GLOBAL},
+                                           Case{"GreeterFirstLocal", false, RTLD_LOCAL},
+                                           Case{"GreeterFirstGlobal", false, RTLD_GLOBAL}),
+                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+}  // namespace
