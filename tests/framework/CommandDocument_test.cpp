@@ -264,10 +264,7 @@ std::string DeepCommand(std::size_t depth)
 // Reading and writing a command never recurses without bound: a payload as
 // deep as the XML reader accepts round-trips on a small host thread, and a
 // far deeper one is refused (a default object) instead of overflowing.
-// Disabled for now: in this program (the static libraries) a payload nested
-// about 40 levels already jumps to a null address while it is read, on any
-// stack; the shared library reads the same documents. Enable once fixed.
-TEST(CommandDocumentDepth, DISABLED_DeepPayloadsFitASmallStack)
+TEST(CommandDocumentDepth, DeepPayloadsFitASmallStack)
 {
     testsupport::runOnSmallStack([] {
         const MessageObject deep(DeepCommand(250));
