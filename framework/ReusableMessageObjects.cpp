@@ -14,11 +14,11 @@ std::size_t textBytes(const MessageObject& message)
 
 ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool), leased(nullptr)
 {
-    std::vector<std::unique_ptr<MessageObject>>& objects = owner.objects;
-    if (objects.size() == owner.leasesHeld) {
-        objects.emplace_back();
+    std::vector<std::unique_ptr<MessageObject>>& kept = owner.objects;
+    if (kept.size() == owner.leasesHeld) {
+        kept.emplace_back();
     }
-    std::unique_ptr<MessageObject>& slot = objects[owner.leasesHeld];
+    std::unique_ptr<MessageObject>& slot = kept[owner.leasesHeld];
     if (!slot) {
         slot.reset(new MessageObject());
     }

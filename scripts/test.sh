@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite in the
 # normal and in the sanitizer (ASan + UBSan, leaks are failures)
-# configuration, then a short, repeatable run of every fuzz target. Ends
-# with one line counting the tests of both configurations.
+# configuration, then a short, repeatable run of every fuzz target (each
+# replays its seed corpus first). Ends with one line counting the tests of
+# both configurations.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,5 +17,5 @@ for config in release asan; do
   passed=$((passed + ${count:-0}))
 done
 echo "== fuzz =="
-scripts/fuzz.sh 20000
+scripts/fuzz.sh
 echo "test: $passed passed, 0 failed"

@@ -220,8 +220,14 @@ VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, unsigned lo
  * The disk-image tool is the setting Platform::CurrentSettings().hdiutilPath
  * (default "/usr/bin/hdiutil"); image paths and mount points reach it as
  * single arguments, a relative one beginning with "-" as "./-...". Property
- * lists are read in XML and binary form. These functions log with
- * component "FileUtils". */
+ * lists are read in XML and binary form: Info.plist files and embedded
+ * lists up to 128 KiB, the tool's report up to 16 MiB. A list nested more
+ * than 64 levels deep, an XML dictionary of more than 4096 entries, XML
+ * text whose character references would cost more than linear time to
+ * replace, or a binary list whose shared arrays and dictionaries expand to
+ * more objects than it has room for references is refused with a line (40) "Error Property list refused: ..."
+ * (GetBundleExecutablePath writes it to the utility log globals) and read
+ * as no list. These functions log with component "FileUtils". */
 #include <VerdlesPanel/utils/StringUtils.h>
 
 namespace PelixUtils {

@@ -6,6 +6,7 @@
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/internal/LogForwarding.h>
+#include <VerdlesPanel/utils/internal/PropertyListShape.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 #include <plist/plist.h>
@@ -22,18 +23,50 @@ namespace FileUtils {
 namespace {
 
 namespace platform = PelixUtils::Platform;
+namespace internal = PelixUtils::internal;
 
 constexpr const char* kComponent = "FileUtils";
 
-/* libplist 2.2 parses nested arrays and dictionaries recursively, so a
-   deeply nested list exhausts the stack (measured: about 100 bytes per
-   level for binary lists, less for XML). Lists read from files that anyone
-   may have written are kept small enough that the deepest possible nesting
-   stays within about 3 MB of stack; real Info.plist files are far smaller.
-   The tool's report comes from the system's own tool and may be larger;
-   its bound only keeps the length within libplist's 32-bit sizes. */
+constexpr int kLevelFailedLoad = 40;
+
+/* The size caps keep whole-list copies small; the shape check in front of
+   libplist keeps its stack, time and memory bounded whatever the nesting
+   and sharing inside (utils/internal/PropertyListShape.h). Real Info.plist
+   files are far smaller than the file cap; the tool's report comes from
+   the system's own tool and may be larger, its cap only keeps the length
+   within libplist's 32-bit sizes. */
 constexpr size_t kMaxFilePropertyListBytes = 128 * 1024;
 constexpr size_t kMaxToolReportBytes = 16 * 1024 * 1024;
+
+/* Logs why a list was refused before parsing; lists the check cannot
+   follow fail like any unparsable list, without a line. */
+void logRefusedShape(internal::PropertyListShape shape, void* logger)
+{
+    using internal::PropertyListShape;
+    switch (shape) {
+    case PropertyListShape::TooDeep:
+        PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
+                        "Error Property list refused: nested deeper than %zu levels",
+                        internal::kMaxPropertyListDepth);
+        break;
+    case PropertyListShape::TooManyEntries:
+        PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
+                        "Error Property list refused: a dictionary holds more than %zu entries",
+                        internal::kMaxPropertyListDictionaryEntries);
+        break;
+    case PropertyListShape::CostlyReferences:
+        PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
+                        "Error Property list refused: too many character references");
+        break;
+    case PropertyListShape::ExpandsTooFar:
+        PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
+                        "Error Property list refused: shared objects expand beyond its size");
+        break;
+    case PropertyListShape::Readable:
+    case PropertyListShape::Unreadable:
+        break;
+    }
+}
 
 /* One parsed property list, freed with its owner. */
 class PropertyList {
@@ -46,9 +79,14 @@ public:
     /* XML or binary. The bytes are copied first: the copy ends with a NUL,
        so a parser that peeks past the given length still reads our memory
        (mapped file data need not be followed by anything readable). */
-    bool parse(const char* data, size_t size, size_t maxBytes)
+    bool parse(const char* data, size_t size, size_t maxBytes, void* logger)
     {
         if (size == 0 || size > maxBytes) {
+            return false;
+        }
+        const internal::PropertyListShape shape = internal::CheckPropertyListShape(data, size);
+        if (shape != internal::PropertyListShape::Readable) {
+            logRefusedShape(shape, logger);
             return false;
         }
         std::string copy(data, size);
@@ -95,10 +133,10 @@ int runDiskImageTool(const std::vector<std::string>& arguments, std::string* rep
 /* The first mount point of the first image entry whose "image-path" names
    the image; false when the report is no such list or has no such entry. */
 bool findAttachedMountPoint(const std::string& report, const std::string& imagePath,
-                            std::string& mountPoint)
+                            std::string& mountPoint, void* logger)
 {
     PropertyList list;
-    if (!list.parse(report.data(), report.size(), kMaxToolReportBytes)) {
+    if (!list.parse(report.data(), report.size(), kMaxToolReportBytes, logger)) {
         return false;
     }
     plist_t images = isOfType(list.root(), PLIST_DICT)
@@ -154,7 +192,7 @@ bool mountDmg(const std::string& imagePath, const std::string& requestedMountPoi
         return false;
     }
     std::string existing;
-    if (!findAttachedMountPoint(report, imagePath, existing)) {
+    if (!findAttachedMountPoint(report, imagePath, existing, logger)) {
         return false;
     }
     mountPoint = existing;
@@ -201,7 +239,7 @@ bool bundleExecutablePath(const std::string& bundlePath, std::string& executable
     }
     PropertyList list;
     std::string name;
-    if (!list.parse(info.data(), info.size(), kMaxFilePropertyListBytes) ||
+    if (!list.parse(info.data(), info.size(), kMaxFilePropertyListBytes, nullptr) ||
         !stringForKey(list.root(), "CFBundleExecutable", name) || !isPlainFileName(name)) {
         return false;
     }
@@ -325,14 +363,15 @@ bool findInfoPlistSection(const ImageBytes& image, Section& section)
     return false;
 }
 
-bool versionFromImage(const ImageBytes& image, StringUtils::PackageVersion& version)
+bool versionFromImage(const ImageBytes& image, StringUtils::PackageVersion& version,
+                      void* logger)
 {
     Section section;
     PropertyList list;
     std::string text;
     if (!findInfoPlistSection(image, section) ||
         !list.parse(image.at(section.offset), static_cast<size_t>(section.size),
-                    kMaxFilePropertyListBytes) ||
+                    kMaxFilePropertyListBytes, logger) ||
         !stringForKey(list.root(), "CFBundleVersion", text)) {
         return false;
     }
@@ -364,7 +403,7 @@ bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion&
         case platform::MappedFile::Failure::None:
             break;
         }
-        found = versionFromImage(ImageBytes(mapping.data(), mapping.size()), version);
+        found = versionFromImage(ImageBytes(mapping.data(), mapping.size()), version, logger);
     }
     if (found) {
         PELIX_UTILS_LOG(logger, kHostLogNote, kComponent, "Version for the dylib %s successfully obtained",

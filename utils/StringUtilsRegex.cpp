@@ -1,78 +1,100 @@
 /* StringUtilsRegex.cpp — Perl-syntax regular-expression search and
- * replacement. */
+ * replacement, in bounded time whatever the pattern and the text. */
+
+// boost.regex gives up on a search after this many states of its machine
+// when it cannot see the text's length in advance, which the stepping
+// iterator below arranges (about half a second of backtracking). With the
+// text's length known it would allow length times the square of the
+// pattern's length instead, without bound. Defined before any boost
+// header; only the matcher instantiated here for that iterator uses it.
+#define BOOST_REGEX_MAX_STATE_COUNT 20000000
+
 #include <VerdlesPanel/utils/StringUtils.h>
 
+#include <boost/iterator/iterator_adaptor.hpp>
 #include <boost/regex.hpp>
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+
+#include <VerdlesPanel/utils/internal/RegexPattern.h>
 
 namespace StringUtils {
 
 namespace {
 
-const std::string kEmptyGroup = "(?:)";
+/* Steps over the text one call may take, all its searches together: a
+   fixed allowance like the per-search state bound, plus a number per byte
+   of text that ordinary patterns stay far below. A replacement runs one
+   search per match, each with its own state bound, so only this keeps a
+   pattern that backtracks at every position from taking hours. */
+constexpr std::size_t kFixedSteps = 20000000;
+constexpr std::size_t kStepsPerTextByte = 128;
 
-// boost.regex 1.74 loops forever while compiling a possessive repeat that is
-// followed by a comment group and further text ("a?+(?#note)b"). A comment
-// group matches nothing, so each one is replaced by an empty group, which
-// means the same and also keeps its neighbours apart ("\1(?#)0" stays a
-// back reference followed by a digit). Escaped characters, character
-// classes and \Q...\E quotes are copied as they are.
-std::string withoutCommentGroups(const std::string& pattern)
-{
-    std::string result;
-    result.reserve(pattern.size());
-    bool inClass = false;
-    bool quoted = false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        const bool hasNext = i + 1 < pattern.size();
-        if (c == '\\' && hasNext) {
-            const char escaped = pattern[++i];
-            result += c;
-            result += escaped;
-            if (escaped == 'Q' && !inClass && !quoted) {
-                quoted = true;
-            } else if (escaped == 'E' && quoted) {
-                quoted = false;
-            }
-            continue;
+struct StepsExhausted {};
+
+class StepBudget {
+public:
+    explicit StepBudget(std::size_t textBytes) : left_(kFixedSteps + kStepsPerTextByte * textBytes) {}
+    void spend()
+    {
+        if (left_ == 0) {
+            throw StepsExhausted{};
         }
-        if (quoted) {
-            result += c;
-        } else if (inClass) {
-            inClass = c != ']';
-            result += c;
-        } else if (c == '[') {
-            inClass = true;
-            result += c;
-            // A ']' right after "[" or "[^" is a member, not the end.
-            if (hasNext && pattern[i + 1] == '^') {
-                result += pattern[++i];
-            }
-            if (i + 1 < pattern.size() && pattern[i + 1] == ']') {
-                result += pattern[++i];
-            }
-        } else if (pattern.compare(i, 3, "(?#") == 0) {
-            const std::size_t close = pattern.find(')', i + 3);
-            if (close == std::string::npos) {
-                result.append(pattern, i, std::string::npos);  // unterminated: runs to the end
-                break;
-            }
-            result += kEmptyGroup;
-            i = close;
-        } else {
-            result += c;
-        }
+        --left_;
     }
-    return result;
-}
 
-boost::regex compile(const std::string& pattern, bool caseSensitive)
+private:
+    std::size_t left_;
+};
+
+/* A text iterator that charges every read and move to the call's budget.
+   Bidirectional only, so that boost applies BOOST_REGEX_MAX_STATE_COUNT. */
+class SteppingIterator
+    : public boost::iterator_adaptor<SteppingIterator, std::string::const_iterator,
+                                     boost::use_default, std::bidirectional_iterator_tag> {
+public:
+    SteppingIterator() = default;
+    SteppingIterator(std::string::const_iterator position, StepBudget& budget)
+        : iterator_adaptor_(position), budget_(&budget)
+    {
+    }
+
+private:
+    friend class boost::iterator_core_access;
+    reference dereference() const
+    {
+        budget_->spend();
+        return *base_reference();
+    }
+    void increment()
+    {
+        budget_->spend();
+        ++base_reference();
+    }
+    void decrement()
+    {
+        budget_->spend();
+        --base_reference();
+    }
+
+    StepBudget* budget_ = nullptr;
+};
+
+/* False for a refused pattern; throws on one that boost cannot compile. */
+bool compile(const std::string& pattern, bool caseSensitive, boost::regex& expression)
 {
+    std::string prepared;
+    if (!PelixUtils::internal::PrepareRegexPattern(pattern, prepared)) {
+        return false;
+    }
     boost::regex::flag_type flags = boost::regex::perl;
     if (!caseSensitive) {
         flags |= boost::regex::icase;
     }
-    return boost::regex(withoutCommentGroups(pattern), flags);
+    expression.assign(prepared, flags);
+    return true;
 }
 
 }  // namespace
@@ -80,9 +102,16 @@ boost::regex compile(const std::string& pattern, bool caseSensitive)
 bool MatchRegularExpression(const std::string& pattern, const std::string& text,
                             bool caseSensitive)
 {
-    // Bad patterns, over-complex matches and allocation failures all throw.
+    // Bad or refused patterns, over-complex matches and allocation
+    // failures all throw.
     try {
-        return boost::regex_search(text, compile(pattern, caseSensitive));
+        boost::regex expression;
+        if (!compile(pattern, caseSensitive, expression)) {
+            return false;
+        }
+        StepBudget budget(text.size());
+        return boost::regex_search(SteppingIterator(text.begin(), budget),
+                                   SteppingIterator(text.end(), budget), expression);
     } catch (...) {
         return false;
     }
@@ -92,7 +121,15 @@ std::string ReplaceRegularExpression(const std::string& pattern, const std::stri
                                      const std::string& replacement, bool caseSensitive)
 {
     try {
-        return boost::regex_replace(text, compile(pattern, caseSensitive), replacement);
+        boost::regex expression;
+        if (!compile(pattern, caseSensitive, expression)) {
+            return std::string();
+        }
+        StepBudget budget(text.size());
+        std::string result;
+        boost::regex_replace(std::back_inserter(result), SteppingIterator(text.begin(), budget),
+                             SteppingIterator(text.end(), budget), expression, replacement);
+        return result;
     } catch (...) {
         return std::string();
     }

@@ -8,6 +8,8 @@
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
+#include "../utils/SmallStack.h"
+
 namespace {
 
 MessageObject Filled(const std::string& payload)
@@ -240,3 +242,34 @@ TEST(CommandDocument, EmptyOrUnparsableTextGivesDefaults)
 }
 
 }  // namespace
+
+namespace {
+
+// A command whose payload nests `depth` elements.
+std::string DeepCommand(std::size_t depth)
+{
+    std::string payload;
+    for (std::size_t i = 0; i < depth; ++i) {
+        payload += "<a>";
+    }
+    payload += "x";
+    for (std::size_t i = 0; i < depth; ++i) {
+        payload += "</a>";
+    }
+    return "<command><message>Init</message><xmlData>" + payload + "</xmlData></command>";
+}
+
+}  // namespace
+
+// Reading and writing a command never recurses without bound: a payload as
+// deep as the XML reader accepts round-trips on a small host thread, and a
+// far deeper one is refused (a default object) instead of overflowing.
+TEST(CommandDocumentDepth, DeepPayloadsFitASmallStack)
+{
+    testsupport::runOnSmallStack([] {
+        const MessageObject deep(DeepCommand(250));
+        EXPECT_EQ(deep.message, "Init");
+        EXPECT_EQ(MessageObject(deep.ConvertToXMLString()).xmlData, deep.xmlData);
+        EXPECT_EQ(MessageObject(DeepCommand(100000)).message, "");
+    });
+}

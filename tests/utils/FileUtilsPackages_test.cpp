@@ -4,6 +4,8 @@
 #include <VerdlesPanel/utils/FileUtils.h>
 
 #include "FileUtilsTestSupport.h"
+#include "PropertyListSamples.h"
+#include "SmallStack.h"
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@ using PelixUtils::FileUtils::GetDynamicLibraryVersion;
 using PelixUtils::FileUtils::MountDmgAtPath;
 using PelixUtils::FileUtils::UnmountDmgAtPath;
 using Lines = std::vector<std::pair<int, std::string>>;
+using testsupport::xmlPlist;
 
 const char* const kMountNote =
     "NOTE Failed to mount the package dmg. checking if already mounted...";
@@ -49,15 +53,6 @@ void writeFile(const std::string& path, const std::string& content)
     testsupport::writeFile(path, content);
 }
 
-std::string xmlPlist(const std::string& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n" +
-           body + "\n</plist>\n";
-}
-
 std::string dictWithString(const std::string& key, const std::string& value)
 {
     return xmlPlist("<dict><key>CFBundleName</key><string>Sample</string><key>" + key +
@@ -75,38 +70,6 @@ std::string binaryDictWithString(const char* key, const char* value)
     std::string bytes(data, length);
     plist_to_bin_free(data);
     plist_free(dict);
-    return bytes;
-}
-
-/* A binary property list of `depth` arrays, each holding the next, around
-   a final false. libplist parses such nesting recursively: 100000 levels
-   exhaust an 8 MB stack. */
-std::string nestedBinaryPlist(uint32_t depth)
-{
-    std::string bytes = "bplist00";
-    auto bigEndian = [&bytes](uint64_t value, int width) {
-        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
-            bytes += static_cast<char>((value >> shift) & 0xFF);
-        }
-    };
-    std::vector<uint64_t> offsets;
-    for (uint32_t i = 0; i < depth; ++i) {
-        offsets.push_back(bytes.size());
-        bytes += '\xA1';  // an array of one element
-        bigEndian(i + 1, 4);
-    }
-    offsets.push_back(bytes.size());
-    bytes += '\x08';  // false
-    const uint64_t table = bytes.size();
-    for (uint64_t offset : offsets) {
-        bigEndian(offset, 4);
-    }
-    bytes.append(6, '\0');
-    bytes += '\x04';  // offset size
-    bytes += '\x04';  // reference size
-    bigEndian(offsets.size(), 8);
-    bigEndian(0, 8);  // top object
-    bigEndian(table, 8);
     return bytes;
 }
 
@@ -276,7 +239,7 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
          }()},
         {"section offset past the end", withWord(valid.infoRecord + 40, 0xFFFFFFF0)},
         {"section size past the end", withWord(valid.infoRecord + 36, 0xFFFFFFF0)},
-        {"property list too large to parse safely", buildImage(nestedBinaryPlist(100000)).bytes},
+        {"property list too large to parse safely", buildImage(testsupport::binaryNested(100000, false)).bytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,13 +499,140 @@ TEST_F(BundleTest, DirectoriesThatNameNoExecutableLeaveTheOutputAlone)
         {"missing directory", root + "/Absent.app"},
         {"empty path", ""},
         {"Info.plist too large to parse safely",
-         makeBundle("Deep.app", nestedBinaryPlist(100000), {"Deep"})},
+         makeBundle("Deep.app", testsupport::binaryNested(100000, false), {"Deep"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string executable = "unchanged";
         EXPECT_FALSE(GetBundleExecutablePath(c.bundle, executable));
         EXPECT_EQ(executable, "unchanged");
+    }
+}
+
+// ---- Deep property lists ------------------------------------------------------
+
+/* A host thread may have little stack: lists nested deeper than the limit
+   are refused with their line before libplist sees them, wherever they
+   come from, and lists at the limit are read on a 256 KB stack. */
+class DeepListTest : public DiskImageToolTest {
+protected:
+    void SetUp() override
+    {
+        DiskImageToolTest::SetUp();
+        PelixUtils::SetLogger(nullptr, &global);  // GetBundleExecutablePath logs there
+    }
+    void TearDown() override
+    {
+        PelixUtils::SetLogger(nullptr, nullptr);
+        DiskImageToolTest::TearDown();
+    }
+    testsupport::RecordingLogger global;
+};
+
+/* A root dictionary of string entries plus "nested": `levels` levels in
+   all, the root included, in binary or XML form. */
+std::string deepDictionary(const std::vector<std::pair<std::string, std::string>>& strings,
+                           size_t levels, bool binary)
+{
+    if (binary) {
+        testsupport::BinaryPlist list;
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        for (const auto& entry : strings) {
+            entries.emplace_back(list.string(entry.first), list.string(entry.second));
+        }
+        const uint32_t nested = testsupport::nestBinary(list, list.boolean(true), levels - 1, false);
+        entries.emplace_back(list.string("nested"), nested);
+        return list.bytes(list.dict(entries));
+    }
+    std::string body = "<dict>";
+    for (const auto& entry : strings) {
+        body += "<key>" + entry.first + "</key><string>" + entry.second + "</string>";
+    }
+    body += "<key>nested</key>" + testsupport::xmlNestedBody(levels - 1, false, "<true/>");
+    return xmlPlist(body + "</dict>");
+}
+
+/* The tool's report listing `imagePath` mounted at /Volumes/Sample, with
+   "nested" beside "images": `levels` levels in all. */
+std::string deepReport(const std::string& imagePath, size_t levels, bool binary)
+{
+    if (binary) {
+        testsupport::BinaryPlist list;
+        const uint32_t entity = list.dict({{list.string("mount-point"), list.string("/Volumes/Sample")}});
+        const uint32_t imageEntry =
+            list.dict({{list.string("image-path"), list.string(imagePath)},
+                       {list.string("system-entities"), list.array({entity})}});
+        const uint32_t nested = testsupport::nestBinary(list, list.boolean(true), levels - 1, false);
+        return list.bytes(list.dict({{list.string("images"), list.array({imageEntry})},
+                                     {list.string("nested"), nested}}));
+    }
+    return xmlPlist("<dict><key>images</key><array>" +
+                    imageEntry(imagePath, entity("/Volumes/Sample")) + "</array><key>nested</key>" +
+                    testsupport::xmlNestedBody(levels - 1, false, "<true/>") + "</dict>");
+}
+
+TEST_F(DeepListTest, DeepListsAreRefusedWithTheirLineAndListsAtTheLimitAreRead)
+{
+    const std::string refused = "Error Property list refused: nested deeper than 64 levels";
+    const std::string image = root + "/Sample.dmg";
+    const std::string dylib = root + "/libdeep.dylib";
+    setStatus("attach", 1);
+    struct Source {
+        const char* name;
+        std::function<std::string(size_t levels, bool binary)> list;
+        std::function<bool(const std::string&)> read;  // the list in, whether it was used
+        Lines linesWhenRefused;
+    };
+    const std::vector<Source> sources = {
+        {"library image",
+         [](size_t levels, bool binary) {
+             return deepDictionary({{"CFBundleVersion", "3.7.0.270"}}, levels, binary);
+         },
+         [&](const std::string& list) {
+             writeFile(dylib, buildImage(list).bytes);
+             StringUtils::PackageVersion version{0, 0, 0, 0};
+             return GetDynamicLibraryVersion(dylib, version, &logger) && version.build == 270;
+         },
+         {{40, refused}, {50, "Error Failed to get the dylib " + dylib + "  version"}}},
+        {"bundle",
+         [](size_t levels, bool binary) {
+             return deepDictionary({{"CFBundleExecutable", "Deep"}}, levels, binary);
+         },
+         [&](const std::string& list) {
+             writeFile(root + "/Deep.app/Contents/Info.plist", list);
+             writeFile(root + "/Deep.app/Contents/MacOS/Deep", "#!/bin/sh\n");
+             std::string executable;
+             return GetBundleExecutablePath(root + "/Deep.app", executable);
+         },
+         {}},
+        {"disk-image report",
+         [&](size_t levels, bool binary) { return deepReport(image, levels, binary); },
+         [&](const std::string& list) {
+             setReport(list);
+             std::string requested = "/Volumes/Sample";
+             std::string mountPoint;
+             bool mountedHere = true;
+             return MountDmgAtPath(image, requested, mountPoint, false, mountedHere, &logger);
+         },
+         {{50, kMountNote}, {40, refused}}},
+    };
+    for (const Source& source : sources) {
+        for (bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(source.name) + (binary ? ", binary" : ", XML"));
+            // 6000 levels overflow a 256 KB stack inside libplist.
+            const std::string atLimit = source.list(64, binary);
+            const std::string tooDeep = source.list(6000, binary);
+            global.lines.clear();
+            testsupport::runOnSmallStack([&] { EXPECT_TRUE(source.read(atLimit)); });
+            logger.lines.clear();
+            testsupport::runOnSmallStack([&] { EXPECT_FALSE(source.read(tooDeep)); });
+            EXPECT_EQ(lines(), source.linesWhenRefused);
+            if (std::string(source.name) == "bundle") {
+                ASSERT_EQ(global.lines.size(), 1u);
+                EXPECT_EQ(global.lines[0].level, 40);
+                EXPECT_EQ(global.lines[0].text, refused);
+            }
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/internal/RegexPattern.h>
 
 #include "RecordingLogger.h"
+#include "SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -535,12 +537,72 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
         {"\\(?#", "#", true, true},        // escaped: an optional "(" then "#"
         {"\\Q(?#\\E", "(?#", true, true},  // quoted: literal text
         {"a?+(?#unterminated", "a", true, true},  // runs to the end
+        // Group names are read raw up to their delimiter: a "[" or "\\Q"
+        // in one opens no class or quote, so the comment after is still
+        // found; names that hid one before a "+" are refused.
+        {"(?'['=++(?#)=", "x", true, false},
+        {"(?P>ec\\Q?)\xff?+(?#)\xff?\xff", "x", true, false},
+        {"(?'n'x)(?#[)y", "xy", true, true},
+        {"(?<n>x)\\k<n>(?#\\Q)y", "xxy", true, true},
+        {"(?<n>x)(?&n)(?#[)y", "xxy", true, true},
+        {"(?'a'x)(?('a')y|z)(?#[)w", "xyw", true, true},
+        {"(?<n>[)x])(?#)y", ")y", true, true},
+        {"\\Qa+(?#)\\Eb", "a+(?#)b", true, false},  // could read as a comment
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringUtils::MatchRegularExpression(c.pattern, c.text, c.caseSensitive),
                   c.matches)
             << c.pattern << " in " << c.text;
     }
+}
+
+// Patterns that backtrack at every position give up (false / empty)
+// instead of running for hours; ordinary work on long texts still succeeds.
+TEST_F(StringUtilsTest, RegularExpressionsStopOnRunawayBacktracking)
+{
+    const std::size_t kPatternLimit = PelixUtils::internal::kMaxRegexPatternBytes;
+    const std::string as(100000, 'a');
+    const std::string xs(5000, 'x');
+    struct Case {
+        std::string pattern;
+        std::string text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"(a+)+$", as + "b", false},
+        {"(?:(?:a*)*)*b", as, false},
+        {"(x+x+)+y", xs, false},
+        {"a.*b.*c.*d", as, false},
+        {"\\w+@\\w+", as + "@b", true},
+        {std::string(kPatternLimit, 'a'), as, true},
+        {std::string(kPatternLimit + 1, 'a'), as, false},  // too long to compile
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StringUtils::MatchRegularExpression(c.pattern, c.text, true), c.matches)
+            << c.pattern.substr(0, 40);
+    }
+    EXPECT_EQ(StringUtils::ReplaceRegularExpression("(x+x+)+y", xs + "y" + xs, "z", true), "");
+    EXPECT_EQ(StringUtils::ReplaceRegularExpression("a", as, "b", true), std::string(as.size(), 'b'));
+}
+
+// boost.regex reads nested groups recursively and refuses them beyond a few
+// hundred levels, which fits a small host thread's stack.
+TEST_F(StringUtilsTest, DeeplyNestedPatternsFitASmallStack)
+{
+    auto nested = [](std::size_t depth, const std::string& open) {
+        std::string pattern;
+        for (std::size_t i = 0; i < depth; ++i) {
+            pattern += open;
+        }
+        return pattern + "a" + std::string(depth, ')');
+    };
+    testsupport::runOnSmallStack([&] {
+        EXPECT_TRUE(StringUtils::MatchRegularExpression(nested(200, "("), "a", true));
+        EXPECT_TRUE(StringUtils::MatchRegularExpression(nested(200, "(?:b|"), "a", true));
+        EXPECT_FALSE(StringUtils::MatchRegularExpression(nested(8000, "("), "a", true));
+        EXPECT_FALSE(StringUtils::MatchRegularExpression(nested(5000, "(?:b|"), "a", true));
+        EXPECT_TRUE(StringUtils::MatchRegularExpression("(?<n>a(?&n)?)", std::string(5000, 'a'), true));
+    });
 }
 
 TEST_F(StringUtilsTest, ReplaceRegularExpressionUsesPerlFormats)

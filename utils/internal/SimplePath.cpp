@@ -137,12 +137,14 @@ void SimplePath::walk(xmlDocPtr doc, Found found) const
         } else if (selects(node) && found(node)) {
             return;
         }
-        // Track the depth of the next element for the anchored walk.
+        // Track the depth of the next element for the anchored walk, which
+        // never descends below its last step (the others go to any depth,
+        // far past the steps `seen` has room for).
         xmlNodePtr next = nextElement(node, root, descend);
-        if (next != nullptr && next->parent == node) {
+        if (anchored && next != nullptr && next->parent == node) {
             ++depth;
             seen[depth] = 0;
-        } else if (next != nullptr) {
+        } else if (anchored && next != nullptr) {
             for (xmlNodePtr up = node; up->parent != next->parent; up = up->parent) {
                 --depth;
             }
