@@ -12,9 +12,10 @@
 #    include the headers of a target only when it is that target or among
 #    the targets it links, directly or through others (TARGETS_FILE, written
 #    by CMake, says what each target links);
-#  - writes a project header other than as <VerdlesPanel/<subsystem>/...>,
+#  - writes a project header other than as <VerdlesPanel/<subsystem>/...>
+#    (the path of the header from the repository root),
 #    or names one that does not exist.
-# framework/PluginInterface.h is the boundary with the host: plain C that
+# VerdlesPanel/framework/PluginInterface.h is the boundary with the host: plain C that
 # includes only the C library. Every layer may include it (the utilities
 # write to the host's log callback it defines), and it needs no library.
 
@@ -34,11 +35,22 @@ set(rank_tools 5)
 foreach(top tests bench fuzz examples cmake)
   set(rank_${top} 6)
 endforeach()
-set(roots utils framework container_client prefs analytics panel tools tests bench fuzz examples cmake)
+set(roots VerdlesPanel tools tests bench fuzz examples cmake)
 set(boundary_header framework/PluginInterface.h)
 set(umbrella_header VerdlesPanel.h)
 
 set(problems "")
+
+# The module of a file: the subsystem for VerdlesPanel/<subsystem>/..., else
+# the top folder (tools, tests, ...).
+function(module_of rel out)
+  if(rel MATCHES "^VerdlesPanel/([^/]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    string(REGEX MATCH "^[^/]+" top "${rel}")
+    set(${out} ${top} PARENT_SCOPE)
+  endif()
+endfunction()
 
 # --- what CMake declares ------------------------------------------------------
 
@@ -49,7 +61,7 @@ foreach(target IN LISTS LAYERING_TARGETS)
   foreach(src IN LISTS LAYERING_SOURCES_${tid})
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${src})
     string(REGEX MATCH "^[^/]+" root "${rel}")
-    if(NOT root IN_LIST roots)
+    if(NOT root IN_LIST roots OR rel MATCHES "^\\.\\./")
       continue()  # generated in the build folder
     endif()
     string(MAKE_C_IDENTIFIER "${rel}" fid)
@@ -168,7 +180,7 @@ endfunction()
 function(project_includes rel owners visited out)
   set(result "")
   includes_of(${rel} includes)
-  string(REGEX MATCH "^[^/]+" module "${rel}")
+  module_of("${rel}" module)
   foreach(include IN LISTS includes)
     string(SUBSTRING "${include}" 1 -1 name)
     string(REGEX REPLACE "[>\"]$" "" name "${name}")
@@ -179,13 +191,13 @@ function(project_includes rel owners visited out)
       continue()
     endif()
     resolve_quoted(${rel} "${name}" "${owners}" local)
-    string(REGEX MATCH "^[^/]+" local_module "${local}")
+    module_of("${local}" local_module)
     if(module IN_LIST subsystems)
       list(APPEND problems "${rel}: #include \"${name}\": a subsystem includes every project header as <VerdlesPanel/<subsystem>/...>")
     elseif(NOT local)
       list(APPEND problems "${rel}: #include \"${name}\": not found beside the file or in its target's include folders")
     elseif(local_module IN_LIST subsystems)
-      list(APPEND problems "${rel}: #include \"${name}\": a project header is included as <VerdlesPanel/${local}>")
+      list(APPEND problems "${rel}: #include \"${name}\": a project header is included as <${local}>")
     elseif(NOT local IN_LIST visited)
       list(APPEND visited ${local})
       project_includes(${local} "${owners}" "${visited}" more)
@@ -209,9 +221,10 @@ endforeach()
 list(SORT files)
 
 set(checked 0)
+list(REMOVE_ITEM files VerdlesPanel/${umbrella_header})
 foreach(rel IN LISTS files)
   math(EXPR checked "${checked} + 1")
-  string(REGEX MATCH "^[^/]+" module "${rel}")
+  module_of("${rel}" module)
   set(tested_module "")
   if(module STREQUAL "tests" AND rel MATCHES "^tests/([^/]+)/")
     set(tested_module ${CMAKE_MATCH_1})
@@ -231,7 +244,7 @@ foreach(rel IN LISTS files)
     list(GET parts 1 name)
     set(where "${includer}: #include <${name}>")
     string(REGEX REPLACE "^VerdlesPanel/" "" header "${name}")
-    if(rel STREQUAL boundary_header)
+    if(rel STREQUAL "VerdlesPanel/${boundary_header}")
       list(APPEND problems "${where}: the boundary header includes only the C library")
       continue()
     endif()
@@ -246,7 +259,7 @@ foreach(rel IN LISTS files)
       set(header ${moved_${mid}})
     endif()
     string(REGEX MATCH "^[^/]+" header_module "${header}")
-    if(NOT header_module IN_LIST subsystems OR NOT EXISTS ${SOURCE_DIR}/${header})
+    if(NOT header_module IN_LIST subsystems OR NOT EXISTS ${SOURCE_DIR}/VerdlesPanel/${header})
       list(APPEND problems "${where}: no such project header")
       continue()
     endif()
@@ -260,7 +273,7 @@ foreach(rel IN LISTS files)
        AND NOT header_module STREQUAL tested_module)
       list(APPEND problems "${where}: another module's internal header")
     endif()
-    owners_of(${header} header_owners)
+    owners_of(VerdlesPanel/${header} header_owners)
     foreach(target IN LISTS owners)
       string(MAKE_C_IDENTIFIER ${target} tid)
       set(reachable ${target} ${closure_${tid}})

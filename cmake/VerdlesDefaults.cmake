@@ -20,15 +20,12 @@ if(VERDLES_SANITIZE)
 endif()
 
 # One include root for the project and its consumers: every header of ours
-# is included as <VerdlesPanel/<subsystem>/<Header>.h>. In the build tree
-# the root holds a link to each subsystem folder (and the generated umbrella
-# header); installed, the public headers are copied into the same layout.
+# is included as <VerdlesPanel/<subsystem>/<Header>.h>, which names the file
+# from the repository root (the modules live under VerdlesPanel/). Installed,
+# the public headers keep the same layout under include/.
 set(VERDLES_SUBSYSTEM_DIRS utils framework container_client prefs analytics panel)
-set(VERDLES_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
-file(MAKE_DIRECTORY ${VERDLES_INCLUDE_ROOT}/VerdlesPanel)
-foreach(dir IN LISTS VERDLES_SUBSYSTEM_DIRS)
-  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/${dir} SYMBOLIC)
-endforeach()
+set(VERDLES_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
+set(VERDLES_MODULE_ROOT ${PROJECT_SOURCE_DIR}/VerdlesPanel)
 
 # Warnings as errors apply to our own code only: third-party headers come in
 # through imported targets, which CMake marks as system include directories.

@@ -17,12 +17,12 @@ set(VERDLES_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/VerdlesPanel)
 # internal/ folder are not installed.
 set(VERDLES_PUBLIC_HEADERS "")
 foreach(dir IN LISTS VERDLES_SUBSYSTEM_DIRS)
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  file(GLOB headers CONFIGURE_DEPENDS ${VERDLES_MODULE_ROOT}/${dir}/*.h)
   list(SORT headers)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/${dir}
           COMPONENT dev)
   foreach(h IN LISTS headers)
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
+    file(RELATIVE_PATH rel ${VERDLES_MODULE_ROOT} ${h})
     list(APPEND VERDLES_PUBLIC_HEADERS ${rel})
   endforeach()
 endforeach()
@@ -31,7 +31,7 @@ set_property(GLOBAL PROPERTY VERDLES_PUBLIC_HEADERS "${VERDLES_PUBLIC_HEADERS}")
 # The simulated host's header: public, but not part of the shared library,
 # so not in the umbrella header.
 set(VERDLES_SIMHOST_HEADERS framework/simhost/SimulatedHost.h)
-install(FILES ${PROJECT_SOURCE_DIR}/framework/simhost/SimulatedHost.h
+install(FILES ${VERDLES_MODULE_ROOT}/framework/simhost/SimulatedHost.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel/framework/simhost COMPONENT dev)
 set_property(GLOBAL PROPERTY VERDLES_SIMHOST_HEADERS "${VERDLES_SIMHOST_HEADERS}")
 
@@ -62,9 +62,12 @@ set(VERDLES_UMBRELLA_INCLUDES "")
 foreach(rel IN LISTS VERDLES_PUBLIC_HEADERS)
   string(APPEND VERDLES_UMBRELLA_INCLUDES "#include <VerdlesPanel/${rel}>\n")
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanel.h.in
-               ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/VerdlesPanel.h @ONLY)
-install(FILES ${VERDLES_INCLUDE_ROOT}/VerdlesPanel/VerdlesPanel.h
+# The umbrella header is a file of the tree (VerdlesPanel/VerdlesPanel.h);
+# the test umbrella_header compares it with the list made here, so that a new
+# public header cannot be left out of it.
+set(VERDLES_UMBRELLA_EXPECTED ${PROJECT_BINARY_DIR}/umbrella/VerdlesPanel.h)  # read by the test umbrella_header
+configure_file(${PROJECT_SOURCE_DIR}/cmake/VerdlesPanel.h.in ${VERDLES_UMBRELLA_EXPECTED} @ONLY)
+install(FILES ${VERDLES_MODULE_ROOT}/VerdlesPanel.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VerdlesPanel COMPONENT dev)
 
 # --- libraries and the CMake package ---------------------------------------------
