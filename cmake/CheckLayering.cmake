@@ -155,10 +155,17 @@ function(includes_of rel out)
 endfunction()
 
 # The file a quoted include of `rel` names, relative to SOURCE_DIR: beside
-# `rel`, else in an include folder of its targets. Empty when not found.
+# `rel`, from the repository root, else in an include folder of its targets.
+# Empty when not found.
 function(resolve_quoted rel name owners out)
   get_filename_component(folder ${SOURCE_DIR}/${rel} DIRECTORY)
   set(candidates ${folder})
+  # A quoted include that is not a neighbour names its path from the
+  # repository root ("tools/verdles-host/session/SessionRunner.h").
+  string(REGEX MATCH "^[^/]+" top "${name}")
+  if(top IN_LIST roots AND NOT top STREQUAL "VerdlesPanel")
+    list(APPEND candidates ${SOURCE_DIR})
+  endif()
   foreach(target IN LISTS owners)
     string(MAKE_C_IDENTIFIER ${target} tid)
     list(APPEND candidates ${include_dirs_${tid}})

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 // The tool's headers by their path from here, which every build can follow.
-#include "../tools/verdles-host/DictionaryFile.h"
+#include "tools/verdles-host/player/DictionaryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "DictionaryFile.h"
+#include "tools/verdles-host/player/DictionaryFile.h"
 
 namespace {
 

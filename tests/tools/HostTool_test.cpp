@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "FaultPlan.h"
-#include "XmlTree.h"
+#include "tools/verdles-host/player/FaultPlan.h"
+#include "tools/verdles-host/scenario/XmlTree.h"
 
 namespace {
 

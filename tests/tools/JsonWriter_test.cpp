@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "JsonWriter.h"
+#include "tools/verdles-host/output/JsonWriter.h"
 
 namespace {
 

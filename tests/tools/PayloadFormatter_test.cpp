@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PayloadFormatter.h"
+#include "tools/verdles-host/output/PayloadFormatter.h"
 
 namespace {
 

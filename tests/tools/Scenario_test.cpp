@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Scenario.h"
+#include "tools/verdles-host/scenario/Scenario.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "Services.h"
-#include "XmlTree.h"
+#include "tools/verdles-host/player/Services.h"
+#include "tools/verdles-host/scenario/XmlTree.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <limits.h>
 #include <string>
 
-#include "ChildProcess.h"
-#include "DiagramWriter.h"
-#include "JsonWriter.h"
-#include "PayloadFormatter.h"
-#include "Recording.h"
-#include "ReportWriter.h"
-#include "Scenario.h"
-#include "SessionRunner.h"
-#include "TraceWriter.h"
-#include "Validator.h"
+#include "tools/verdles-host/sandbox/ChildProcess.h"
+#include "tools/verdles-host/output/DiagramWriter.h"
+#include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/PayloadFormatter.h"
+#include "tools/verdles-host/recording/RecordedSession.h"
+#include "tools/verdles-host/output/ReportWriter.h"
+#include "tools/verdles-host/scenario/Scenario.h"
+#include "tools/verdles-host/session/SessionRunner.h"
+#include "tools/verdles-host/output/TraceWriter.h"
+#include "tools/verdles-host/validate/Validator.h"
 
 namespace {
 
@@ -424,7 +424,7 @@ int runSession(Options options)
 
 int runCompare(const Options& options)
 {
-    Recording recording;
+    RecordedSession recording;
     std::string error;
     if (!ReadRecording(options.recording, recording, error)) {
         std::cerr << "verdles-host: " << error << "\n";
