@@ -6,6 +6,8 @@
 #ifndef VERDLES_PANEL_UMBRELLA_H
 #define VERDLES_PANEL_UMBRELLA_H
 
+/* In the order of the layers, as cmake/VerdlesInstall.cmake lists them. */
+// clang-format off
 #include <VerdlesPanel/utils/FileUtils.h>
 #include <VerdlesPanel/utils/FormatText.h>
 #include <VerdlesPanel/utils/HostLog.h>
@@ -42,5 +44,6 @@
 #include <VerdlesPanel/analytics/VTQEvent.h>
 #include <VerdlesPanel/panel/ChildPanel.h>
 #include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
+// clang-format on
 
 #endif

@@ -95,7 +95,8 @@ MessageDetails readEntry(xmlNodePtr message)
         } else if (std::strcmp(name, "iconType") == 0 && !seen[5]) {
             std::string icon;
             setOnce(child, icon, seen[5]);
-            entry.iconType = icon == "none" ? MessageDetails::AlertTextIcon::none : MessageDetails::AlertTextIcon::warning;
+            entry.iconType =
+                icon == "none" ? MessageDetails::AlertTextIcon::none : MessageDetails::AlertTextIcon::warning;
         }
     }
     return entry;
@@ -154,9 +155,10 @@ bool sameEntries(const AlertWithListData& a, const AlertWithListData& b)
             return false;
         }
     }
-    return a.title == b.title && a.heading == b.heading && a.subHeading == b.subHeading && a.picture == b.picture &&
-           a.iconType == b.iconType && a.type == b.type && a.onActionMessage == b.onActionMessage &&
-           a.context == b.context && a.sendViaMainThread == b.sendViaMainThread && a.okText == b.okText &&
+    return a.title == b.title && a.heading == b.heading && a.subHeading == b.subHeading &&
+           a.picture == b.picture && a.iconType == b.iconType && a.type == b.type &&
+           a.onActionMessage == b.onActionMessage && a.context == b.context &&
+           a.sendViaMainThread == b.sendViaMainThread && a.okText == b.okText &&
            a.cancelText == b.cancelText && a.tertiatyButtonText == b.tertiatyButtonText &&
            a.linkText == b.linkText && a.actionReceiverClientInfo.id == b.actionReceiverClientInfo.id &&
            a.actionReceiverClientInfo.version == b.actionReceiverClientInfo.version &&
@@ -228,7 +230,8 @@ std::string libxml2Write(AlertWithListData& alert)
         addText(message, "heading", entry.heading);
         addText(message, "subHeading", entry.subHeading);
         addText(message, "linkText", entry.linkText);
-        addText(message, "iconType", entry.iconType == MessageDetails::AlertTextIcon::none ? "none" : "warning");
+        addText(message, "iconType",
+                entry.iconType == MessageDetails::AlertTextIcon::none ? "none" : "warning");
         addText(message, "context", entry.context);
         addText(message, "onActionMessage", entry.onActionMessage);
     }

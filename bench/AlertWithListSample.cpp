@@ -5,14 +5,22 @@
 namespace bench {
 
 const char* const kFieldQueries[16] = {
-    "//ActionReceiverClientInfo/id",     "//ActionReceiverClientInfo/version",
-    "//ActionReceiverClientInfo/instanceId", "/AlertWithList/heading",
-    "/AlertWithList/title",              "/AlertWithList/subHeading",
-    "/AlertWithList/picture",            "/AlertWithList/linkText",
-    "/AlertWithList/iconType",           "/AlertWithList/type",
-    "/AlertWithList/onActionMessage",    "/AlertWithList/sendViaMainThread",
-    "/AlertWithList/context",            "/AlertWithList/okText",
-    "/AlertWithList/cancelText",         "/AlertWithList/tertiatyButtonText",
+    "//ActionReceiverClientInfo/id",
+    "//ActionReceiverClientInfo/version",
+    "//ActionReceiverClientInfo/instanceId",
+    "/AlertWithList/heading",
+    "/AlertWithList/title",
+    "/AlertWithList/subHeading",
+    "/AlertWithList/picture",
+    "/AlertWithList/linkText",
+    "/AlertWithList/iconType",
+    "/AlertWithList/type",
+    "/AlertWithList/onActionMessage",
+    "/AlertWithList/sendViaMainThread",
+    "/AlertWithList/context",
+    "/AlertWithList/okText",
+    "/AlertWithList/cancelText",
+    "/AlertWithList/tertiatyButtonText",
 };
 
 AlertWithListData SampleAlert(int entries)
@@ -42,7 +50,8 @@ AlertWithListData SampleAlert(int entries)
         entry.linkText = "Show details";
         entry.context = "item-" + n;
         entry.onActionMessage = "QuitApplication";
-        entry.iconType = i % 2 == 0 ? MessageDetails::AlertTextIcon::warning : MessageDetails::AlertTextIcon::none;
+        entry.iconType =
+            i % 2 == 0 ? MessageDetails::AlertTextIcon::warning : MessageDetails::AlertTextIcon::none;
         alert.addMessageDetails(entry);
     }
     return alert;

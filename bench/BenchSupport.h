@@ -43,18 +43,17 @@ struct Case {
           goal(caseGoal),
           ours(std::move(oursSide)),
           baseline(std::move(baselineSide))
-    {
-    }
+    {}
 
     std::string name;  // no '/' or whitespace
     std::string what;  // one line for the table
     Goal goal;
     Side ours;
     Side baseline;
-    Side reference = nullptr;    // optional outside reference
-    std::string referenceName;   // its column label, e.g. "pugixml"
-    int units = 1;               // allocations are reported per unit (e.g. per query)
-    int batch = 100;             // iterations measured under callgrind
+    Side reference = nullptr;   // optional outside reference
+    std::string referenceName;  // its column label, e.g. "pugixml"
+    int units = 1;              // allocations are reported per unit (e.g. per query)
+    int batch = 100;            // iterations measured under callgrind
 };
 
 // Registers a case at static-initialisation time.

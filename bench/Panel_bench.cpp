@@ -75,12 +75,11 @@ struct HostCopy {
 
     explicit HostCopy(const MessageStruct& record)
         : structVersion(record.structVersion),
-          texts{record.targetType,       record.targetID, record.targetVersion, record.targetInstanceID,
-                record.sourceID,         record.sourceVersion, record.sourceInstanceID, record.message,
-                record.xmlData,          record.requestID},
+          texts{record.targetType, record.targetID,      record.targetVersion,    record.targetInstanceID,
+                record.sourceID,   record.sourceVersion, record.sourceInstanceID, record.message,
+                record.xmlData,    record.requestID},
           flags{record.isAsync, record.enableLog, record.mainThread, record.isMsgExternal}
-    {
-    }
+    {}
 };
 
 // What the host's callback received, while a setup records it.
@@ -118,9 +117,9 @@ struct Records {
         for (const HostCopy& copy : copies) {
             MessageStruct record{};
             record.structVersion = copy.structVersion;
-            const char** texts[] = {&record.targetType,    &record.targetID,         &record.targetVersion,
-                                    &record.targetInstanceID, &record.sourceID,      &record.sourceVersion,
-                                    &record.sourceInstanceID, &record.message,       &record.xmlData,
+            const char** texts[] = {&record.targetType,       &record.targetID, &record.targetVersion,
+                                    &record.targetInstanceID, &record.sourceID, &record.sourceVersion,
+                                    &record.sourceInstanceID, &record.message,  &record.xmlData,
                                     &record.requestID};
             for (int i = 0; i < 10; ++i) {
                 *texts[i] = copy.texts[i].c_str();
@@ -202,18 +201,19 @@ Records forwardedRecords(const SignIn& event)
 
 bench::Case forwardCase()
 {
-    bench::Case c("forward_8_children", "one SignInComplete to 8 children / the host's 8 callbacks",
-                  bench::Goal{1.3, 1.3, -1},
-                  [] {
-                      startPanel();
-                      auto event = std::make_shared<SignIn>();
-                      return bench::Iteration([event] { event->send(); });
-                  },
-                  [] {
-                      startPanel();
-                      auto records = std::make_shared<Records>(forwardedRecords(SignIn()));
-                      return bench::Iteration([records] { records->deliver(); });
-                  });
+    bench::Case c(
+        "forward_8_children", "one SignInComplete to 8 children / the host's 8 callbacks",
+        bench::Goal{1.3, 1.3, -1},
+        [] {
+            startPanel();
+            auto event = std::make_shared<SignIn>();
+            return bench::Iteration([event] { event->send(); });
+        },
+        [] {
+            startPanel();
+            auto records = std::make_shared<Records>(forwardedRecords(SignIn()));
+            return bench::Iteration([records] { records->deliver(); });
+        });
     return c;
 }
 
@@ -229,8 +229,8 @@ struct PanelQueries {
     static const int kIdentityFields = 5;
     xmlXPathCompExprPtr identity[kIdentityFields];
     xmlXPathCompExprPtr title = xmlXPathCompile(x("//localizedData/data"));
-    xmlXPathCompExprPtr children = xmlXPathCompile(
-        x("//applet_relationship_info/applet_relationship_element[relationship='PanelOf']"));
+    xmlXPathCompExprPtr children =
+        xmlXPathCompile(x("//applet_relationship_info/applet_relationship_element[relationship='PanelOf']"));
 
     PanelQueries()
     {
@@ -370,9 +370,9 @@ struct HandWrittenPanel {
             }
             const std::string name = childText(element, "name");
             const int order = std::atoi(childText(element, "relative_order").c_str());
-            documents[name == "BrindlePanel" ? 1 : order] = "<applet appletID=\"" + name + "_" +
-                                                             childText(element, "type") + "\" appletVersion=\"" +
-                                                             childText(element, "version") + "\"/>";
+            documents[name == "BrindlePanel" ? 1 : order] =
+                "<applet appletID=\"" + name + "_" + childText(element, "type") + "\" appletVersion=\"" +
+                childText(element, "version") + "\"/>";
         }
         xmlXPathFreeObject(result);
         xmlXPathFreeContext(context);
@@ -413,26 +413,26 @@ void checkSameSends(const bench::Iteration& handWritten)
 
 bench::Case initFinalizeCase()
 {
-    bench::Case c("init_finalize", "initialize + finalize, 8 children / the same on libxml2", bench::Goal{},
-                  [] {
-                      return bench::Iteration([] {
-                          startPanel();
-                          bench::Consume(reinterpret_cast<const void*>(
-                              static_cast<std::intptr_t>(finalize(""))));
-                      });
-                  },
-                  [] {
-                      auto queries = std::make_shared<PanelQueries>();
-                      const bench::Iteration once([queries] {
-                          HandWrittenPanel panel{*queries, {}, {}, {}, {}};
-                          panel.readIdentity();
-                          bench::Consume(panel.title().c_str());
-                          panel.walkChildren("LoadApplet");
-                          panel.walkChildren("UnloadApplet");
-                      });
-                      checkSameSends(once);
-                      return once;
-                  });
+    bench::Case c(
+        "init_finalize", "initialize + finalize, 8 children / the same on libxml2", bench::Goal{},
+        [] {
+            return bench::Iteration([] {
+                startPanel();
+                bench::Consume(reinterpret_cast<const void*>(static_cast<std::intptr_t>(finalize(""))));
+            });
+        },
+        [] {
+            auto queries = std::make_shared<PanelQueries>();
+            const bench::Iteration once([queries] {
+                HandWrittenPanel panel{*queries, {}, {}, {}, {}};
+                panel.readIdentity();
+                bench::Consume(panel.title().c_str());
+                panel.walkChildren("LoadApplet");
+                panel.walkChildren("UnloadApplet");
+            });
+            checkSameSends(once);
+            return once;
+        });
     c.batch = 20;
     return c;
 }

@@ -76,7 +76,8 @@ bench::Iteration libxml2Document(const std::string& text)
 {
     auto queries = std::make_shared<CompiledQueries>(fieldQueries());
     return [text, queries] {
-        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kBaselineOptions);
+        xmlDocPtr doc =
+            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kBaselineOptions);
         xmlXPathContextPtr context = xmlXPathNewContext(doc);
         std::string value;
         for (xmlXPathCompExprPtr query : queries->compiled) {
@@ -148,7 +149,8 @@ const std::string& queryDocument()
 std::vector<std::string> queryTexts(int count)
 {
     std::vector<std::string> all = fieldQueries();
-    const char* const entryFields[] = {"heading", "subHeading", "linkText", "iconType", "context", "onActionMessage"};
+    const char* const entryFields[] = {"heading",  "subHeading", "linkText",
+                                       "iconType", "context",    "onActionMessage"};
     for (int entry = 1; entry <= 5; ++entry) {
         for (const char* field : entryFields) {
             all.push_back("/AlertWithList/messages/message[" + std::to_string(entry) + "]/" + field);
@@ -180,8 +182,8 @@ bench::Case queriesCase(const char* name, int count)
                   [texts] {
                       auto queries = std::make_shared<CompiledQueries>(texts);
                       const std::string& text = queryDocument();
-                      xmlDocPtr doc =
-                          xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kBaselineOptions);
+                      xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr,
+                                                    nullptr, kBaselineOptions);
                       std::shared_ptr<xmlDoc> owned(doc, xmlFreeDoc);
                       std::shared_ptr<xmlXPathContext> context(xmlXPathNewContext(doc), xmlXPathFreeContext);
                       auto value = std::make_shared<std::string>();

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char path[] = "/tmp/dictionary_fuzz.XXXXXX";
     const int fd = mkstemp(path);
     if (fd >= 0) {
-        const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        const bool written =
+            write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
         close(fd);
         if (written && VerdlesHost::LookUpDictionaryFile(path, key) != text) {
             std::abort();

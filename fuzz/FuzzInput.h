@@ -95,8 +95,8 @@ inline InitializationStructure* host()
 
 /* A record for the panel (structVersion 2, from "Fuzzer"), pointing into
    the given texts; callers change what they vary. */
-inline MessageStruct panelRecord(const char* command, const char* payload,
-                                 const char* sourceInstanceID, const char* requestID)
+inline MessageStruct panelRecord(const char* command, const char* payload, const char* sourceInstanceID,
+                                 const char* requestID)
 {
     MessageStruct record{};
     record.structVersion = 2;

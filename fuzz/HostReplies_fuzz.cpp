@@ -34,8 +34,7 @@ void answerWith(const std::vector<std::string>& parts)
 void runPanel(const std::vector<std::string>& parts)
 {
     if (initialize(parts[kArguments].c_str(), fuzzinput::host()) != 0) {
-        fuzzinput::deliver(
-            fuzzinput::panelRecord("Init", parts[kInitPayload].c_str(), "instance", "1"));
+        fuzzinput::deliver(fuzzinput::panelRecord("Init", parts[kInitPayload].c_str(), "instance", "1"));
     }
     finalize("fuzz");
 }

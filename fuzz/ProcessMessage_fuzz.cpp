@@ -15,9 +15,10 @@
 
 namespace {
 
-const char* const kCommands[] = {"Init", "sylvexLaunched", "freezePanel", "UpdateAccessToken",
-                                 "ShowingProxyDialog", "SignInComplete", "SignedOut", "OnUIQuit",
-                                 "canSelfUpdate", "ShowProxyDialog", "NotACommand"};
+const char* const kCommands[] = {
+    "Init",           "sylvexLaunched", "freezePanel", "UpdateAccessToken", "ShowingProxyDialog",
+    "SignInComplete", "SignedOut",      "OnUIQuit",    "canSelfUpdate",     "ShowProxyDialog",
+    "NotACommand"};
 
 }  // namespace
 
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (command.size() == 1) {
         command = kCommands[static_cast<unsigned char>(command[0]) % (sizeof kCommands / sizeof *kCommands)];
     }
-    MessageStruct record = fuzzinput::panelRecord(
-        command.c_str(), (control & 0x02) != 0 ? nullptr : parts[1].c_str(), parts[4].c_str(),
-        (control & 0x10) != 0 ? nullptr : parts[3].c_str());
+    MessageStruct record =
+        fuzzinput::panelRecord(command.c_str(), (control & 0x02) != 0 ? nullptr : parts[1].c_str(),
+                               parts[4].c_str(), (control & 0x10) != 0 ? nullptr : parts[3].c_str());
     record.structVersion = (control & 0x01) != 0 ? 2 : 1;
     record.isAsync = (control & 0x04) != 0;
     record.mainThread = (control & 0x08) != 0;

@@ -40,7 +40,8 @@ const std::string& scratch()
         mkdir((dir + "/Fuzz.app/Contents").c_str(), 0700);
         mkdir((dir + "/Fuzz.app/Contents/MacOS").c_str(), 0700);
         writeFile(dir + "/Fuzz.app/Contents/MacOS/Fuzz", nullptr, 0);
-        const std::string tool = "#!/bin/sh\n[ \"$1\" = info ] && cat \"$(dirname \"$0\")/report\" && exit 0\nexit 1\n";
+        const std::string tool =
+            "#!/bin/sh\n[ \"$1\" = info ] && cat \"$(dirname \"$0\")/report\" && exit 0\nexit 1\n";
         writeFile(dir + "/hdiutil", reinterpret_cast<const uint8_t*>(tool.data()), tool.size());
         chmod((dir + "/hdiutil").c_str(), 0700);
         static std::string removal;  // outlives the handler: made before it is registered

@@ -13,17 +13,16 @@
 #include <VerdlesPanel/container_client/AlertWithListData.h>
 #include <VerdlesPanel/container_client/DockData.h>
 #include <VerdlesPanel/container_client/HeaderBarData.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
 #include <VerdlesPanel/container_client/PinData.h>
 #include <VerdlesPanel/container_client/StatusBarData.h>
-#include <VerdlesPanel/container_client/NotificationIconData.h>
 #include <VerdlesPanel/container_client/TrayNotificationData.h>
 
 namespace {
 
 template <typename Record>
 void withoutExtraElements(Record&)
-{
-}
+{}
 
 template <>
 void withoutExtraElements(HeaderBarData& record)

@@ -7,8 +7,8 @@
 #include <string>
 
 // The tool's headers by their path from here, which every build can follow.
-#include "tools/verdles-host/scenario/Scenario.h"
 #include "tools/verdles-host/player/Services.h"
+#include "tools/verdles-host/scenario/Scenario.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -12,10 +12,15 @@
 
 namespace {
 
-const char* const kQueries[] = {"//command/message", "/AlertData/showIcon", "//ActionReceiverClientInfo/id",
-                                "//applet_relationship_info/applet_relationship_element[relationship='PanelOf']",
-                                "//Q4Config/config/namespace", "//Q4Config/redirections/hostRedirections/link[1]/from",
-                                "//*", "/*/*[2]"};
+const char* const kQueries[] = {
+    "//command/message",
+    "/AlertData/showIcon",
+    "//ActionReceiverClientInfo/id",
+    "//applet_relationship_info/applet_relationship_element[relationship='PanelOf']",
+    "//Q4Config/config/namespace",
+    "//Q4Config/redirections/hostRedirections/link[1]/from",
+    "//*",
+    "/*/*[2]"};
 
 void exercise(PelixUtils::XMLParser& xml, PelixUtils::XMLParser& other)
 {

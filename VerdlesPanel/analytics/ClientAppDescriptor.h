@@ -17,9 +17,9 @@ namespace Analytics {
 
 class VERDLES_EXPORT ClientAppDescriptor {
 public:
-    std::string clientAppName;  // the reporting application's name
+    std::string clientAppName;     // the reporting application's name
     std::string clientAppVersion;  // and its version
-    std::string vtqPrefix;  // passed through unchanged
+    std::string vtqPrefix;         // passed through unchanged
 
     /* The three fields as children of <ClientAppDescriptor/>, always all
        three. True and `xml` replaced when the text was built; false with

@@ -23,11 +23,8 @@ bool VTQEvent::toXMLString(std::string& xml) const
 {
     // Written only when not empty, in this order, after eventCode.
     const std::pair<const char*, const std::string*> optionalCodes[] = {
-        {"eventSubCode", &eventSubCode},
-        {"userGuid", &userGuid},
-        {"eventReqActionCode", &eventReqActionCode},
-        {"userTID", &userTID},
-        {"blob", &blob},
+        {"eventSubCode", &eventSubCode}, {"userGuid", &userGuid}, {"eventReqActionCode", &eventReqActionCode},
+        {"userTID", &userTID},           {"blob", &blob},
     };
     try {
         AnalyticsXml::StepwiseDocument doc("<event/>");
@@ -40,8 +37,7 @@ bool VTQEvent::toXMLString(std::string& xml) const
         }
         void* params = doc.append(root, "eventParamData", "");
         for (const auto& attribute : attributes) {
-            doc.attribute(doc.append(params, "eventParam", attribute.second), "name",
-                          attribute.first);
+            doc.attribute(doc.append(params, "eventParam", attribute.second), "name", attribute.first);
         }
         return doc.store(xml);
     } catch (const std::exception&) {

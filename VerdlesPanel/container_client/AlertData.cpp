@@ -11,7 +11,7 @@ constexpr RecordXml::EnumText kIconTypeTexts[] = {
 constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 1);
 
 constexpr RecordXml::EnumText kScrimTypeTexts[] = {
-    {0, "modal"},   {1, "hide_modal"}, {2, "hide_no_network"},       {3, "no_network"},
+    {0, "modal"},  {1, "hide_modal"}, {2, "hide_no_network"},       {3, "no_network"},
     {4, "signin"}, {5, "generic"},    {6, "no_network_retryafter"},
 };
 constexpr RecordXml::EnumTable kScrimTypes(kScrimTypeTexts, 3);

@@ -32,15 +32,15 @@ public:
     };
 
     ScrimType visibilityState = ScrimType::no_network;  // the scrim state
-    bool showIcon = false;  // whether the icon shows
-    AlertIconType iconType = AlertIconType::panel;  // which icon
-    std::string titleText;  // written, never read back
-    std::string alertText;  // the alert's text
-    bool isModal = false;  // whether the alert blocks the window
-    std::string onActionMessage;  // the command sent back on the button
-    std::string context;  // passed back with that command
-    std::string okText;  // the confirming button's label
-    std::string cancelText;  // the cancelling button's label
+    bool showIcon = false;                              // whether the icon shows
+    AlertIconType iconType = AlertIconType::panel;      // which icon
+    std::string titleText;                              // written, never read back
+    std::string alertText;                              // the alert's text
+    bool isModal = false;                               // whether the alert blocks the window
+    std::string onActionMessage;                        // the command sent back on the button
+    std::string context;                                // passed back with that command
+    std::string okText;                                 // the confirming button's label
+    std::string cancelText;                             // the cancelling button's label
     ActionReceiverClientInfo actionReceiverClientInfo;  // who receives the command
 
     AlertData();

@@ -31,9 +31,10 @@ constexpr RecordXml::EnumTable kTextIcons(kTextIconTexts, 1);
 
 // The children of one list entry, in the order of kEntryFields; the text
 // fields come first, the entry's iconType last.
-const char* const kEntryNames[] = {"heading", "subHeading", "linkText", "context", "onActionMessage", "iconType"};
-std::string MessageDetails::* const kEntryFields[] = {
-    &MessageDetails::heading, &MessageDetails::subHeading, &MessageDetails::linkText,
+const char* const kEntryNames[] = {"heading", "subHeading",      "linkText",
+                                   "context", "onActionMessage", "iconType"};
+std::string MessageDetails::*const kEntryFields[] = {
+    &MessageDetails::heading, &MessageDetails::subHeading,      &MessageDetails::linkText,
     &MessageDetails::context, &MessageDetails::onActionMessage,
 };
 constexpr std::size_t kIconTypeChild = 5;

@@ -26,21 +26,21 @@ public:
     enum class AlertWithListIconType : int { AppsError = 0, FontsError = 1, FilesError = 2, App = 4 };
     using AlertTextIcon = MessageDetails::AlertTextIcon;
 
-    AlertType type = AlertType::modal;  // how the alert shows
-    std::string title;  // the alert's title
-    std::string heading;  // the heading over the list
-    std::string subHeading;  // the line under the heading
-    std::string picture;  // an image to show, by name or path
+    AlertType type = AlertType::modal;                                  // how the alert shows
+    std::string title;                                                  // the alert's title
+    std::string heading;                                                // the heading over the list
+    std::string subHeading;                                             // the line under the heading
+    std::string picture;                                                // an image to show, by name or path
     AlertWithListIconType iconType = AlertWithListIconType::AppsError;  // the alert's icon
-    std::string onActionMessage;  // the command sent back on a button
-    std::string context;  // passed back with that command
+    std::string onActionMessage;                                        // the command sent back on a button
+    std::string context;                                                // passed back with that command
     bool sendViaMainThread = false;  // the container sends that command on its main thread
-    std::string okText;  // the confirming button's label
-    std::string cancelText;  // the cancelling button's label
+    std::string okText;              // the confirming button's label
+    std::string cancelText;          // the cancelling button's label
     std::string tertiatyButtonText;  // the third button's label (the element keeps this spelling)
-    std::string linkText;  // the text of the link under the list
+    std::string linkText;            // the text of the link under the list
     ActionReceiverClientInfo actionReceiverClientInfo;  // who receives the command
-    std::vector<MessageDetails> messages;  // in display order
+    std::vector<MessageDetails> messages;               // in display order
 
     AlertWithListData();
     /* The defaults, then every field and entry found in `xml` (not XML: the

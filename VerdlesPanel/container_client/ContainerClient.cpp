@@ -77,30 +77,27 @@ ContainerClient::ContainerClient(const ContainerClientInfo& info, ExternalGatewa
       targetVersion(info.targetVersion),
       gateway(hostGateway),
       fillActionReceiverInfo(true)
-{
-}
+{}
 
 ContainerClient::~ContainerClient() = default;
 
-std::string ContainerClient::sendMessageFromClient(const std::string& message,
-                                                   const std::string& xmlData, bool isAsync,
-                                                   bool mainThread)
+std::string ContainerClient::sendMessageFromClient(const std::string& message, const std::string& xmlData,
+                                                   bool isAsync, bool mainThread)
 {
     if (gateway == nullptr) {
         return std::string();
     }
     try {
-        return gateway->sendMessageToHost(
-            outgoingMessage({"Applet", targetID, targetVersion},
-                            {sourceID, sourceVersion, sourceInstanceID}, message, xmlData,
-                            isAsync, mainThread));
+        return gateway->sendMessageToHost(outgoingMessage({"Applet", targetID, targetVersion},
+                                                          {sourceID, sourceVersion, sourceInstanceID},
+                                                          message, xmlData, isAsync, mainThread));
     } catch (const std::bad_alloc&) {
         return std::string();  // as if the host had not answered
     }
 }
 
-bool ContainerClient::sendExpectingTrue(const char* message, const std::string& xmlData,
-                                        bool isAsync, bool mainThread)
+bool ContainerClient::sendExpectingTrue(const char* message, const std::string& xmlData, bool isAsync,
+                                        bool mainThread)
 {
     return sendMessageFromClient(message, xmlData, isAsync, mainThread) == "true";
 }
@@ -240,8 +237,7 @@ bool ContainerClient::restartSylvex()
 
 bool ContainerClient::getProxyCredentials(ProxyCredentials& credentials)
 {
-    const std::string reply =
-        sendMessageFromClient("GetProxyCredentials", kContainerPayload, false, false);
+    const std::string reply = sendMessageFromClient("GetProxyCredentials", kContainerPayload, false, false);
     if (reply.empty()) {
         return false;
     }

@@ -36,11 +36,11 @@ class TrayNotificationData;
 
 class VERDLES_EXPORT ContainerClient {
 public:
-    std::string sourceID;  // this applet, the sender of every message
-    std::string sourceVersion;  // its version
+    std::string sourceID;          // this applet, the sender of every message
+    std::string sourceVersion;     // its version
     std::string sourceInstanceID;  // its instance
-    std::string targetID;  // the container applet addressed
-    std::string targetVersion;  // its version
+    std::string targetID;          // the container applet addressed
+    std::string targetVersion;     // its version
     ExternalGatewayBase* gateway;  // not owned
     /* While true, the commands that carry a record with an action receiver
        write this client's identity into it first. */
@@ -136,8 +136,7 @@ public:
 
 private:
     /* Sends and applies the true-rule. */
-    bool sendExpectingTrue(const char* message, const std::string& xmlData, bool isAsync,
-                           bool mainThread);
+    bool sendExpectingTrue(const char* message, const std::string& xmlData, bool isAsync, bool mainThread);
 };
 
 #endif  // VERDLES_CONTAINER_CLIENT_CONTAINERCLIENT_H

@@ -15,10 +15,10 @@
 class VERDLES_EXPORT ContainerClientInfo {
 public:
     std::string sourceID;          // the calling applet: sourceID of every command
-    std::string sourceVersion;  // the sender's version
+    std::string sourceVersion;     // the sender's version
     std::string sourceInstanceID;  // the sender's instance
     std::string targetID;          // the container applet: targetID of every command
-    std::string targetVersion;  // the container's version
+    std::string targetVersion;     // the container's version
 };
 
 #endif  // VERDLES_CONTAINER_CLIENT_CONTAINERCLIENTINFO_H

@@ -17,12 +17,12 @@
 /* Sent by openKetraJumpUrl, one element per field, every field as text. */
 class VERDLES_EXPORT KetraJumpUrlData {
 public:
-    std::string clientId;  // the OAuth client id
-    std::string redirectURI;  // where the sign-in returns to
-    std::string scope;  // the access asked for
-    std::string responseType;  // the OAuth response type
-    std::string proxyUserName;  // proxy credentials for the request
-    std::string proxyPassword;  // masked in traces
+    std::string clientId;              // the OAuth client id
+    std::string redirectURI;           // where the sign-in returns to
+    std::string scope;                 // the access asked for
+    std::string responseType;          // the OAuth response type
+    std::string proxyUserName;         // proxy credentials for the request
+    std::string proxyPassword;         // masked in traces
     std::string errorHandlingEnabled;  // a text ("true"...), sent as held
 };
 

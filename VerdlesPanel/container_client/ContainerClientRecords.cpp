@@ -69,15 +69,13 @@ bool ContainerClient::showStatusBar(StatusBarData& data)
 
 bool ContainerClient::updateDock(DockData& data)
 {
-    return guarded(
-        [&] { return sendExpectingTrue("UpdateDock", data.toXmlString(), kAsync, kAnyThread); });
+    return guarded([&] { return sendExpectingTrue("UpdateDock", data.toXmlString(), kAsync, kAnyThread); });
 }
 
 bool ContainerClient::pinNavigationTab(PinData& data)
 {
-    return guarded([&] {
-        return sendExpectingTrue("PinNavigationTab", data.toXmlString(), kAsync, kAnyThread);
-    });
+    return guarded(
+        [&] { return sendExpectingTrue("PinNavigationTab", data.toXmlString(), kAsync, kAnyThread); });
 }
 
 bool ContainerClient::showHeaderBar(HeaderBarData& data)
@@ -88,9 +86,8 @@ bool ContainerClient::showHeaderBar(HeaderBarData& data)
 
 bool ContainerClient::changeNotificationIcon(NotificationIconData& data)
 {
-    return guarded([&] {
-        return sendExpectingTrue("ChangeNotificationIcon", data.toXmlString(), kAsync, kAnyThread);
-    });
+    return guarded(
+        [&] { return sendExpectingTrue("ChangeNotificationIcon", data.toXmlString(), kAsync, kAnyThread); });
 }
 
 bool ContainerClient::showAlert(AlertData& data)
@@ -120,8 +117,7 @@ bool ContainerClient::showAlertWithList(AlertWithListData& data)
 bool ContainerClient::showTrayNotification(TrayNotificationData& data, bool fillReceiver)
 {
     return guarded([&] {
-        fillReceiverWhen(fillActionReceiverInfo || fillReceiver, *this,
-                         data.actionReceiverClientInfo);
+        fillReceiverWhen(fillActionReceiverInfo || fillReceiver, *this, data.actionReceiverClientInfo);
         return sendExpectingTrue("ShowTrayNotification", data.toXmlString(), kAsync, kAnyThread);
     });
 }

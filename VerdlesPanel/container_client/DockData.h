@@ -17,7 +17,7 @@
 class VERDLES_EXPORT DockData {
 public:
     bool showCount = true;  // whether the badge shows
-    int count = 0;  // the number on it
+    int count = 0;          // the number on it
 
     DockData();
     /* The defaults, then both fields from `xml` (not XML: the defaults). */

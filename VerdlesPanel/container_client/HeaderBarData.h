@@ -21,13 +21,13 @@
 
 class VERDLES_EXPORT HeaderBarData {
 public:
-    std::string progress;  // the progress text
-    bool showButton = false;  // whether the bar has a button
-    std::string buttonText;  // its label
-    int headerBarState = 0;  // 0 to 3; the container gives them their meaning
+    std::string progress;                     // the progress text
+    bool showButton = false;                  // whether the bar has a button
+    std::string buttonText;                   // its label
+    int headerBarState = 0;                   // 0 to 3; the container gives them their meaning
     std::map<std::string, std::string> data;  // extra elements, name to text
-    bool glowIcon = false;  // whether the bar's icon glows
-    int color = 0;  // the bar's colour code, as the container numbers them
+    bool glowIcon = false;                    // whether the bar's icon glows
+    int color = 0;                            // the bar's colour code, as the container numbers them
 
     HeaderBarData();
     /* The defaults, then `data` = every child of the root and the typed

@@ -19,11 +19,11 @@ public:
     /* The icon before the entry. */
     enum class AlertTextIcon : int { none = 0, warning = 1 };
 
-    std::string heading;  // the entry's first line
-    std::string subHeading;  // its second line
-    std::string linkText;  // the text of its link
-    std::string context;  // passed back with onActionMessage
-    std::string onActionMessage;  // the command sent back on the link
+    std::string heading;                           // the entry's first line
+    std::string subHeading;                        // its second line
+    std::string linkText;                          // the text of its link
+    std::string context;                           // passed back with onActionMessage
+    std::string onActionMessage;                   // the command sent back on the link
     AlertTextIcon iconType = AlertTextIcon::none;  // the entry's icon
 };
 

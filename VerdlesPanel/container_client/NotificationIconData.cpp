@@ -31,8 +31,7 @@ std::string NotificationIconData::toXmlString()
     });
 }
 
-NotificationIconData::NotificationIconType NotificationIconData::getIconTypeFromString(
-    std::string& text)
+NotificationIconData::NotificationIconType NotificationIconData::getIconTypeFromString(std::string& text)
 {
     return kIconTypes.fromText<NotificationIconType>(text);
 }

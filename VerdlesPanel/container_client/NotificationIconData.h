@@ -26,8 +26,8 @@ public:
     };
 
     NotificationIconType iconType = NotificationIconType::normal;  // the icon's state
-    bool showCount = false;  // whether the count shows
-    int count = 0;  // the count
+    bool showCount = false;                                        // whether the count shows
+    int count = 0;                                                 // the count
 
     NotificationIconData();
     /* The defaults, then the three fields from `xml` (not XML: the defaults). */

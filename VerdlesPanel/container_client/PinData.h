@@ -21,7 +21,7 @@ public:
     enum class PinType : int { none = 0, error = 1 };
 
     PinType type = PinType::none;  // the mark
-    int index = -1;  // -1: no tab set
+    int index = -1;                // -1: no tab set
 
     PinData();
     /* The defaults, then both fields from `xml` (not XML: the defaults). */

@@ -21,14 +21,14 @@ public:
     /* The bar's action button. */
     enum class ActionType : int { none = 0, pause = 1, resume = 2, text = 3 };
 
-    ImageType imageType = ImageType::none;  // the image
-    std::string message;  // the bar's message
-    std::string progress;  // the progress text
-    ActionType actionType = ActionType::none;  // the action button
-    std::string actionText;  // its label, for ActionType::text
+    ImageType imageType = ImageType::none;              // the image
+    std::string message;                                // the bar's message
+    std::string progress;                               // the progress text
+    ActionType actionType = ActionType::none;           // the action button
+    std::string actionText;                             // its label, for ActionType::text
     ActionReceiverClientInfo actionReceiverClientInfo;  // who receives the action's command
-    std::string onActionMessage;  // the command sent back on the action
-    std::string context;  // passed back with that command
+    std::string onActionMessage;                        // the command sent back on the action
+    std::string context;                                // passed back with that command
 
     StatusBarData();
     /* The defaults, then every field found in `xml` (not XML: the defaults). */

@@ -42,8 +42,7 @@ std::string TrayNotificationData::toXmlString()
                             [this](RecordXml::Element& out) { trayNotificationFields(out, *this); });
 }
 
-TrayNotificationData::NotificationIconType TrayNotificationData::getIconTypeFromString(
-    std::string& text)
+TrayNotificationData::NotificationIconType TrayNotificationData::getIconTypeFromString(std::string& text)
 {
     return kIconTypes.fromText<NotificationIconType>(text);
 }

@@ -22,12 +22,12 @@ public:
     enum class NotificationIconType : int { info = 0, warning = 1, error = 2, app = 3 };
 
     NotificationIconType iconType = NotificationIconType::info;  // the icon
-    std::string message;  // the notification's text
-    std::string title;  // its title
-    std::string onActionMessage;  // the command sent back on a click
-    std::string context;  // passed back with that command
-    ActionReceiverClientInfo actionReceiverClientInfo;  // who receives the command
-    bool contextHasLocalizationInfo = false;  // context carries localization data
+    std::string message;                                         // the notification's text
+    std::string title;                                           // its title
+    std::string onActionMessage;                                 // the command sent back on a click
+    std::string context;                                         // passed back with that command
+    ActionReceiverClientInfo actionReceiverClientInfo;           // who receives the command
+    bool contextHasLocalizationInfo = false;                     // context carries localization data
 
     TrayNotificationData();
     /* The defaults, then every field found in `xml` (not XML: the defaults). */

@@ -6,8 +6,7 @@
 
 ExternalGatewayBase::ExternalGatewayBase()
     : sendMessageFnPtr(nullptr), logMessageFnPtr(nullptr), hostFnPtr3(nullptr), hostFnPtr4(nullptr)
-{
-}
+{}
 
 bool ExternalGatewayBase::registerHost(const InitializationStructure* init)
 {

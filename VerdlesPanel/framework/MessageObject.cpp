@@ -47,8 +47,7 @@ MessageObject::MessageObject()
       mainThread(false),
       isMsgExternal(false),
       record(new MessageStruct())
-{
-}
+{}
 
 MessageObject::MessageObject(const MessageStruct& source) : MessageObject()
 {
@@ -71,8 +70,7 @@ MessageObject::MessageObject(const MessageObject& other)
       mainThread(other.mainThread),
       isMsgExternal(other.isMsgExternal),
       record(new MessageStruct())
-{
-}
+{}
 
 MessageObject& MessageObject::operator=(const MessageObject& other)
 {
@@ -123,11 +121,9 @@ bool MessageObject::IsValidMessageStruct(const MessageStruct* candidate)
     if (candidate == nullptr) {
         return false;
     }
-    const char* const texts[] = {candidate->targetType,    candidate->targetID,
-                                 candidate->targetVersion, candidate->targetInstanceID,
-                                 candidate->sourceID,      candidate->sourceVersion,
-                                 candidate->sourceInstanceID, candidate->message,
-                                 candidate->xmlData};
+    const char* const texts[] = {candidate->targetType,       candidate->targetID, candidate->targetVersion,
+                                 candidate->targetInstanceID, candidate->sourceID, candidate->sourceVersion,
+                                 candidate->sourceInstanceID, candidate->message,  candidate->xmlData};
     for (const char* text : texts) {
         if (text == nullptr) {
             return false;

@@ -23,20 +23,20 @@
 
 class VERDLES_EXPORT MessageObject {
 public:
-    std::string targetType;       // "Core", "Container", "Applet", "ProcessExe"; "Invalid" by default
-    std::string targetID;  // the receiving applet
-    std::string targetVersion;  // its version
+    std::string targetType;        // "Core", "Container", "Applet", "ProcessExe"; "Invalid" by default
+    std::string targetID;          // the receiving applet
+    std::string targetVersion;     // its version
     std::string targetInstanceID;  // its instance
-    std::string sourceID;         // filled from the manager's identity when left empty
-    std::string sourceVersion;  // the sender's version
+    std::string sourceID;          // filled from the manager's identity when left empty
+    std::string sourceVersion;     // the sender's version
     std::string sourceInstanceID;  // the sender's instance
-    std::string requestID;  // correlates a reply with its request
-    std::string message;          // the command name, the dispatch key
-    std::string xmlData;          // the payload, XML text
-    bool isAsync;  // the sender waits for no reply
-    bool enableLog;  // the host may log the message
-    bool mainThread;  // to be delivered on the host's main thread
-    bool isMsgExternal;  // it came from outside the container
+    std::string requestID;         // correlates a reply with its request
+    std::string message;           // the command name, the dispatch key
+    std::string xmlData;           // the payload, XML text
+    bool isAsync;                  // the sender waits for no reply
+    bool enableLog;                // the host may log the message
+    bool mainThread;               // to be delivered on the host's main thread
+    bool isMsgExternal;            // it came from outside the container
 
     /* targetType "Invalid", enableLog true, everything else empty or false. */
     MessageObject();

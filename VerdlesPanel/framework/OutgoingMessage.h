@@ -51,8 +51,8 @@ inline MessageObject outgoingMessage(const MessageTarget& target, const std::str
 /* A message from `source`, for a client that sends through the gateway
    directly; `mainThread` asks the host to deliver it on its main thread. */
 inline MessageObject outgoingMessage(const MessageTarget& target, const MessageSource& source,
-                                     const std::string& message, const std::string& xmlData,
-                                     bool isAsync, bool mainThread)
+                                     const std::string& message, const std::string& xmlData, bool isAsync,
+                                     bool mainThread)
 {
     MessageObject messageObject = outgoingMessage(target, message, xmlData, isAsync);
     messageObject.sourceID = source.id;

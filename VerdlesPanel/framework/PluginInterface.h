@@ -68,11 +68,11 @@ typedef struct MessageStruct {
     const char* sourceInstanceID; /* sending instance id */
     const char* message;          /* command name */
     const char* xmlData;          /* XML payload, may be empty */
-    bool isAsync;  // the sender waits for no reply
-    bool enableLog;  // the host may log the message
-    bool mainThread;  // to be delivered on the host's main thread
+    bool isAsync;                 // the sender waits for no reply
+    bool enableLog;               // the host may log the message
+    bool mainThread;              // to be delivered on the host's main thread
     const char* requestID;        /* request correlation id (version 2 and later) */
-    bool isMsgExternal;  // it came from outside the container
+    bool isMsgExternal;           // it came from outside the container
 } MessageStruct;
 
 /* Releases a text that crossed the boundary; returns true. Whoever hands
@@ -88,17 +88,16 @@ typedef const char* (*HostSendMessageFn)(MessageStruct* record, ReleaseOutputFn*
 /* The host's log sink: (level, module, component, context1, context2,
    printf-style format, arguments...). The library passes both context
    texts empty, and a level of HostLogLevel. */
-typedef void (*HostLogMessageFn)(int level, const char* module, const char* component,
-                                 const char* context1, const char* context2,
-                                 const char* format, ...);
+typedef void (*HostLogMessageFn)(int level, const char* module, const char* component, const char* context1,
+                                 const char* context2, const char* format, ...);
 
 /* The levels of the library's log lines; higher is more severe. Hosts
    filter on these numbers: they never change. */
 typedef enum HostLogLevel {
-    kHostLogDetail = 20,  /* warnings, per-message traces, details of failed lookups */
-    kHostLogNote = 30,    /* lifecycle events and notes of success */
-    kHostLogError = 40,   /* bad arguments, failed loads and decodes, failures reported to the caller */
-    kHostLogFailure = 50  /* failed file-system and disk-image operations */
+    kHostLogDetail = 20, /* warnings, per-message traces, details of failed lookups */
+    kHostLogNote = 30,   /* lifecycle events and notes of success */
+    kHostLogError = 40,  /* bad arguments, failed loads and decodes, failures reported to the caller */
+    kHostLogFailure = 50 /* failed file-system and disk-image operations */
 } HostLogLevel;
 
 /* A host entry the library only stores. */
@@ -108,7 +107,7 @@ typedef void (*HostReservedFn)(void);
  * library copies the entries it needs and keeps no pointer to the record.
  * Five pointer-sized entries. */
 typedef struct InitializationStructure {
-    void* hostWord0;                   /* the host's own; never read */
+    void* hostWord0;                    /* the host's own; never read */
     HostSendMessageFn sendMessageFnPtr; /* may be null: every send then gets no reply */
     HostLogMessageFn logMessageFnPtr;   /* may be null: nothing is logged */
     HostReservedFn hostFnPtr3;          /* stored, never called */
@@ -148,14 +147,12 @@ VERDLES_PLUGIN_EXPORT extern const char* const kModuleName;
 VERDLES_PLUGIN_EXPORT extern HostLogMessageFn kLogMessageFnPtr;
 
 /* The exported functions as pointer types, for hosts that look them up. */
-typedef int32_t (*PluginInitializeFn)(const char* commandLineArguments,
-                                      InitializationStructure* init);
-typedef const char* (*PluginProcessMessageFn)(const MessageStruct* record,
-                                              ReleaseOutputFn* releaseOut);
+typedef int32_t (*PluginInitializeFn)(const char* commandLineArguments, InitializationStructure* init);
+typedef const char* (*PluginProcessMessageFn)(const MessageStruct* record, ReleaseOutputFn* releaseOut);
 typedef int32_t (*PluginFinalizeFn)(const char* finalizeInfo);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 #endif
 
 /* Layout checks: a record that drifts breaks every host built against it. */
@@ -173,31 +170,41 @@ typedef int32_t (*PluginFinalizeFn)(const char* finalizeInfo);
 #define VERDLES_PTR_SLOT(n) ((n) * sizeof(void*))
 
 VERDLES_LAYOUT_ASSERT(sizeof(bool) == 1, "bool must be one byte");
-VERDLES_LAYOUT_ASSERT(sizeof(void (*)(void)) == sizeof(void*),
-                      "function pointers must be pointer-sized");
+VERDLES_LAYOUT_ASSERT(sizeof(void (*)(void)) == sizeof(void*), "function pointers must be pointer-sized");
 
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, structVersion) == 0, "MessageStruct.structVersion");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, targetType) == VERDLES_PTR_SLOT(1), "MessageStruct.targetType");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, targetID) == VERDLES_PTR_SLOT(2), "MessageStruct.targetID");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, targetVersion) == VERDLES_PTR_SLOT(3), "MessageStruct.targetVersion");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, targetInstanceID) == VERDLES_PTR_SLOT(4), "MessageStruct.targetInstanceID");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, targetVersion) == VERDLES_PTR_SLOT(3),
+                      "MessageStruct.targetVersion");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, targetInstanceID) == VERDLES_PTR_SLOT(4),
+                      "MessageStruct.targetInstanceID");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, sourceID) == VERDLES_PTR_SLOT(5), "MessageStruct.sourceID");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, sourceVersion) == VERDLES_PTR_SLOT(6), "MessageStruct.sourceVersion");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, sourceInstanceID) == VERDLES_PTR_SLOT(7), "MessageStruct.sourceInstanceID");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, sourceVersion) == VERDLES_PTR_SLOT(6),
+                      "MessageStruct.sourceVersion");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, sourceInstanceID) == VERDLES_PTR_SLOT(7),
+                      "MessageStruct.sourceInstanceID");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, message) == VERDLES_PTR_SLOT(8), "MessageStruct.message");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, xmlData) == VERDLES_PTR_SLOT(9), "MessageStruct.xmlData");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, isAsync) == VERDLES_PTR_SLOT(10), "MessageStruct.isAsync");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, enableLog) == VERDLES_PTR_SLOT(10) + 1, "MessageStruct.enableLog");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, mainThread) == VERDLES_PTR_SLOT(10) + 2, "MessageStruct.mainThread");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, enableLog) == VERDLES_PTR_SLOT(10) + 1,
+                      "MessageStruct.enableLog");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, mainThread) == VERDLES_PTR_SLOT(10) + 2,
+                      "MessageStruct.mainThread");
 VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, requestID) == VERDLES_PTR_SLOT(11), "MessageStruct.requestID");
-VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, isMsgExternal) == VERDLES_PTR_SLOT(12), "MessageStruct.isMsgExternal");
+VERDLES_LAYOUT_ASSERT(offsetof(MessageStruct, isMsgExternal) == VERDLES_PTR_SLOT(12),
+                      "MessageStruct.isMsgExternal");
 VERDLES_LAYOUT_ASSERT(sizeof(MessageStruct) == VERDLES_PTR_SLOT(13), "MessageStruct size");
 
 VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, hostWord0) == 0, "InitializationStructure.hostWord0");
-VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, sendMessageFnPtr) == VERDLES_PTR_SLOT(1), "InitializationStructure.sendMessageFnPtr");
-VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, logMessageFnPtr) == VERDLES_PTR_SLOT(2), "InitializationStructure.logMessageFnPtr");
-VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, hostFnPtr3) == VERDLES_PTR_SLOT(3), "InitializationStructure.hostFnPtr3");
-VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, hostFnPtr4) == VERDLES_PTR_SLOT(4), "InitializationStructure.hostFnPtr4");
+VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, sendMessageFnPtr) == VERDLES_PTR_SLOT(1),
+                      "InitializationStructure.sendMessageFnPtr");
+VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, logMessageFnPtr) == VERDLES_PTR_SLOT(2),
+                      "InitializationStructure.logMessageFnPtr");
+VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, hostFnPtr3) == VERDLES_PTR_SLOT(3),
+                      "InitializationStructure.hostFnPtr3");
+VERDLES_LAYOUT_ASSERT(offsetof(InitializationStructure, hostFnPtr4) == VERDLES_PTR_SLOT(4),
+                      "InitializationStructure.hostFnPtr4");
 VERDLES_LAYOUT_ASSERT(sizeof(InitializationStructure) == VERDLES_PTR_SLOT(5), "InitializationStructure size");
 
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu

@@ -21,8 +21,8 @@ void warnNoHandler(const std::string& message)
 {
     // The host's log expects this call's tag in the format position,
     // followed by the real format and its argument.
-    VERDLES_LOG_TAGGED(kHostLogDetail, kComponent, "MethodNotFound",
-                       "WARN: %s message is not defined", message.c_str());
+    VERDLES_LOG_TAGGED(kHostLogDetail, kComponent, "MethodNotFound", "WARN: %s message is not defined",
+                       message.c_str());
 }
 
 }  // namespace
@@ -31,8 +31,7 @@ ProcessMessageManager::ProcessMessageManager() : isHighDPI(false) {}
 
 ProcessMessageManager::~ProcessMessageManager() = default;
 
-bool ProcessMessageManager::initialize(const char* commandLineArguments,
-                                       InitializationStructure* init)
+bool ProcessMessageManager::initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     gateway.registerHost(init);
     HostLogMessageFn hostLog = init != nullptr ? init->logMessageFnPtr : nullptr;
@@ -72,8 +71,7 @@ bool ProcessMessageManager::finalize(const char* /*finalizeInfo*/)
 }
 
 bool ProcessMessageManager::processMessage(const std::string& message, const std::string& xmlData,
-                                           ProcessMessageOutput& output,
-                                           const MessageObject& messageObject)
+                                           ProcessMessageOutput& output, const MessageObject& messageObject)
 {
     const auto payloadEntry = mFunctionMapper.find(message);
     if (payloadEntry != mFunctionMapper.end() && payloadEntry->second.method != nullptr) {
@@ -115,8 +113,8 @@ std::string ProcessMessageManager::sendMessage(MessageObject& messageObject)
 
 std::string ProcessMessageManager::sendNewMessage(const char* targetType, const std::string& targetID,
                                                   const std::string& targetVersion,
-                                                  const std::string& message,
-                                                  const std::string& xmlData, bool isAsync)
+                                                  const std::string& message, const std::string& xmlData,
+                                                  bool isAsync)
 {
     MessageObject messageObject =
         outgoingMessage({targetType, targetID, targetVersion}, message, xmlData, isAsync);
@@ -192,8 +190,8 @@ std::string ProcessMessageManager::sendMessageToParent(const MessageObject& mess
     return sendMessage(toParent);
 }
 
-std::string ProcessMessageManager::sendMessageToParent(const std::string& message,
-                                                       const std::string& xmlData, bool isAsync)
+std::string ProcessMessageManager::sendMessageToParent(const std::string& message, const std::string& xmlData,
+                                                       bool isAsync)
 {
     return sendMessageToParent(
         outgoingMessage({"Applet", std::string(), std::string()}, message, xmlData, isAsync));

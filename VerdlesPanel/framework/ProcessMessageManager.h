@@ -38,13 +38,13 @@ public:
     using MessageHandler =
         PelixUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageObject&, ProcessMessageManager>;
 
-    bool isHighDPI;  // from the command-line arguments' <isHighDPI>
-    std::string appletID;  // this applet's identity, from the command-line arguments
-    std::string appletVersion;  // its version
-    std::string appletInstanceID;  // also this manager's key in mInstances
-    std::string appletDIR;  // its installation folder
-    ExternalGatewayBase gateway;  // the way to the host
-    std::string parentAppletID;     // cached after the core first names the parent
+    bool isHighDPI;                   // from the command-line arguments' <isHighDPI>
+    std::string appletID;             // this applet's identity, from the command-line arguments
+    std::string appletVersion;        // its version
+    std::string appletInstanceID;     // also this manager's key in mInstances
+    std::string appletDIR;            // its installation folder
+    ExternalGatewayBase gateway;      // the way to the host
+    std::string parentAppletID;       // cached after the core first names the parent
     std::string parentAppletVersion;  // cached with parentAppletID
 
     ProcessMessageManager();
@@ -73,17 +73,12 @@ public:
     virtual std::string sendMessage(MessageObject& messageObject);
     virtual std::string sendSyncMessageToCore(const std::string& message, const std::string& xmlData);
     virtual std::string sendAsyncMessageToCore(const std::string& message, const std::string& xmlData);
-    virtual std::string sendSyncMessageToContainer(const std::string& message,
-                                                   const std::string& xmlData);
-    virtual std::string sendAsyncMessageToContainer(const std::string& message,
-                                                    const std::string& xmlData);
-    virtual std::string sendSyncMessageToApplet(const std::string& targetID,
-                                                const std::string& targetVersion,
-                                                const std::string& message,
-                                                const std::string& xmlData);
+    virtual std::string sendSyncMessageToContainer(const std::string& message, const std::string& xmlData);
+    virtual std::string sendAsyncMessageToContainer(const std::string& message, const std::string& xmlData);
+    virtual std::string sendSyncMessageToApplet(const std::string& targetID, const std::string& targetVersion,
+                                                const std::string& message, const std::string& xmlData);
     virtual std::string sendAsyncMessageToApplet(const std::string& targetID,
-                                                 const std::string& targetVersion,
-                                                 const std::string& message,
+                                                 const std::string& targetVersion, const std::string& message,
                                                  const std::string& xmlData);
     /* Sends a copy of the message addressed to the parent applet (targetID
        and targetVersion replaced; targetType as the caller set it). The

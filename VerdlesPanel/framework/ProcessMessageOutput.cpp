@@ -13,10 +13,8 @@ ProcessMessageOutput::ProcessMessageOutput() : staticOutput(nullptr) {}
 
 ProcessMessageOutput::ProcessMessageOutput(const char* staticText) : staticOutput(staticText) {}
 
-ProcessMessageOutput::ProcessMessageOutput(const std::string& text)
-    : outputText(text), staticOutput(nullptr)
-{
-}
+ProcessMessageOutput::ProcessMessageOutput(const std::string& text) : outputText(text), staticOutput(nullptr)
+{}
 
 const char* ProcessMessageOutput::GetOutput(ReleaseOutputFn* releaseOut) const
 {

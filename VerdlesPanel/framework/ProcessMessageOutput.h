@@ -17,8 +17,8 @@
 
 class VERDLES_EXPORT ProcessMessageOutput {
 public:
-    std::string outputText;   // an owned reply, empty by default
-    const char* staticOutput; // a reply with static lifetime, null by default
+    std::string outputText;    // an owned reply, empty by default
+    const char* staticOutput;  // a reply with static lifetime, null by default
 
     ProcessMessageOutput();
     /* Keeps the pointer itself: pass only texts that live for ever (literals). */

@@ -15,8 +15,8 @@
 class VERDLES_EXPORT ChildPanel {
 public:
     std::string appletID;      // name + "_" + type: the child's targetID
-    std::string name;  // the child's applet name (Foo)
-    std::string type;  // its type (BL): the target id is name_type
+    std::string name;          // the child's applet name (Foo)
+    std::string type;          // its type (BL): the target id is name_type
     std::string version;       // the child's targetVersion
     std::string relativeName;  // the parent the relationship names
     int relativeOrder = 0;     // declared position among the children

@@ -55,8 +55,7 @@ std::string elementText(PelixUtils::XMLParser& element, const char* query)
 }
 
 /* One relationship element, or false when it names another parent. */
-bool readChildPanel(const std::string& elementXml, const std::string& parentAppletID,
-                    ChildPanel& child)
+bool readChildPanel(const std::string& elementXml, const std::string& parentAppletID, ChildPanel& child)
 {
     PelixUtils::XMLParser element;
     element.initWithXMLString(elementXml);
@@ -160,8 +159,8 @@ void VerdlesBLMessageProcessor::getChildPanelDataFromCore()
     childPanels.clear();
     for (int index = 0; index < count; ++index) {
         std::string elementXml;
-        if (!relationships.getXMLStringOfNode(
-                relationships.getNodeAtIndexFromNodeList(elements, index), elementXml)) {
+        if (!relationships.getXMLStringOfNode(relationships.getNodeAtIndexFromNodeList(elements, index),
+                                              elementXml)) {
             continue;
         }
         ChildPanel child;

@@ -39,8 +39,7 @@ std::string localizeRequest(const std::string& dictionaryPath, const std::string
 
 MessageObject localizationMessage(const char* command, const std::string& request)
 {
-    return outgoingMessage({"Applet", kLocalizationID, kLocalizationVersion}, command, request,
-                           false);
+    return outgoingMessage({"Applet", kLocalizationID, kLocalizationVersion}, command, request, false);
 }
 
 std::string localizedText(const std::string& reply)

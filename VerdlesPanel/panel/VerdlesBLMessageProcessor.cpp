@@ -16,8 +16,7 @@ const char kInitError[] = "<error/>";
    false when `xml` is not a document or `text` cannot be written into one
    (bytes that are not UTF-8, control characters): nothing malformed is
    ever sent on. */
-bool appendToRoot(const std::string& xml, const char* name, const std::string& text,
-                  std::string& out)
+bool appendToRoot(const std::string& xml, const char* name, const std::string& text, std::string& out)
 {
     PelixUtils::XMLParser document;
     void* root = nullptr;
@@ -56,8 +55,7 @@ VerdlesBLMessageProcessor::~VerdlesBLMessageProcessor()
     delete containerClient;
 }
 
-bool VerdlesBLMessageProcessor::initialize(const char* commandLineArguments,
-                                           InitializationStructure* init)
+bool VerdlesBLMessageProcessor::initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     if (!ProcessMessageManager::initialize(commandLineArguments, init)) {
         return false;
@@ -91,8 +89,8 @@ void VerdlesBLMessageProcessor::registerCommands()
     messageTable["ShowingPreferences"] = messageEntry(&Self::SendMessageToChildPanels);
     messageTable["canSelfUpdate"] = messageEntry(&Self::SendMessageToChildPanels);
     messageTable["UpdateCloudList"] = messageEntry(&Self::SendMessageToChildPanels);
-    mFunctionMapper["ShowProxyDialog"] = {
-        static_cast<PayloadHandler::Method>(&Self::ShowProxyDialog), nullptr};
+    mFunctionMapper["ShowProxyDialog"] = {static_cast<PayloadHandler::Method>(&Self::ShowProxyDialog),
+                                          nullptr};
 }
 
 void VerdlesBLMessageProcessor::replaceContainerClient()
@@ -119,8 +117,7 @@ ProcessMessageOutput VerdlesBLMessageProcessor::Init(const MessageObject& messag
 {
     VERDLES_LOG(kHostLogNote, kLogComponent, "Init message received");
     std::string childInitDocument;
-    if (!appendToRoot(message.xmlData, "sourceInstanceID", message.sourceInstanceID,
-                      childInitDocument)) {
+    if (!appendToRoot(message.xmlData, "sourceInstanceID", message.sourceInstanceID, childInitDocument)) {
         return kInitError;
     }
     std::string userInterfaceDocument;
@@ -144,8 +141,7 @@ bool VerdlesBLMessageProcessor::sendMessageToUI(const MessageObject& message)
     return true;
 }
 
-ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToUIAndChildPanels(
-    const MessageObject& message)
+ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToUIAndChildPanels(const MessageObject& message)
 {
     sendMessageToUI(message);
     return SendMessageToChildPanels(message);
@@ -181,7 +177,7 @@ std::string VerdlesBLMessageProcessor::sendMessageToCore(MessageObject& message)
 }
 
 std::string VerdlesBLMessageProcessor::sendSyncMessageToZAV(const std::string& message,
-                                                           const std::string& xmlData)
+                                                            const std::string& xmlData)
 {
     return sendSyncMessageToApplet(kZavID, kZavVersion, message, xmlData);
 }

@@ -76,8 +76,8 @@ void LoadRedirections(PelixUtils::XMLParser& config, Properties& redirections)
     int count = 0;
     config.getNodeListForXQuery(kLinksQuery, &count);
     for (int position = 1; position <= count; ++position) {
-        const std::string link = std::string("(") + kLinksQuery + ")[" +
-                                 StringUtils::IntToNativeString(position) + "]";
+        const std::string link =
+            std::string("(") + kLinksQuery + ")[" + StringUtils::IntToNativeString(position) + "]";
         std::string from;
         std::string to;
         if (ReadNonEmpty(config, link + "/from", from) && ReadNonEmpty(config, link + "/to", to)) {
@@ -86,8 +86,7 @@ void LoadRedirections(PelixUtils::XMLParser& config, Properties& redirections)
     }
 }
 
-std::string ReplacedEverywhere(const std::string& url, const std::string& what,
-                               const std::string& with)
+std::string ReplacedEverywhere(const std::string& url, const std::string& what, const std::string& with)
 {
     std::string result(url);
     StringUtils::Replace(result, what, with);
@@ -133,8 +132,7 @@ bool PrefsManagerWrapper::initLocalConfig()
 }
 
 std::string PrefsManagerWrapper::getNamespaceProperty(const std::string& namespaceName,
-                                                      const std::string& key,
-                                                      const char* defaultValue) const
+                                                      const std::string& key, const char* defaultValue) const
 {
     try {
         const auto properties = namespaceProperties.find(namespaceName);

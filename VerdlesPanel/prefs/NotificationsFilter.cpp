@@ -3,13 +3,11 @@
 #include <exception>
 #include <new>
 
-NotificationsFilter::NotificationsFilter(
-    const std::map<std::string, std::string>& notificationPrefKeysToUse,
-    ExternalGatewayBase* gateway, const PrefsManagerClientInfo& info)
+NotificationsFilter::NotificationsFilter(const std::map<std::string, std::string>& notificationPrefKeysToUse,
+                                         ExternalGatewayBase* gateway, const PrefsManagerClientInfo& info)
     : notificationPrefKeys(&notificationPrefKeysToUse),
       prefsManager(new (std::nothrow) PrefsManagerWrapper(gateway, info))
-{
-}
+{}
 
 NotificationsFilter::~NotificationsFilter() = default;
 

@@ -47,10 +47,8 @@ bool PrefsManagerWrapper::getValue(const std::string& key, const std::string& de
                                    std::string& value, bool global)
 {
     try {
-        PayloadChildren children{{"appID", appID},
-                                 {"key", key},
-                                 {"default", defaultValue},
-                                 {"encrypted", BoolText(encrypted)}};
+        PayloadChildren children{
+            {"appID", appID}, {"key", key}, {"default", defaultValue}, {"encrypted", BoolText(encrypted)}};
         AddGlobalWhenSet(children, global);
         return sendRequest("GetValue", children, value);
     } catch (const std::exception&) {
@@ -104,14 +102,13 @@ bool PrefsManagerWrapper::getQLMCConfigXmlPath(std::string& reply)
     }
 }
 
-void PrefsManagerWrapper::sendMessageFromClient(const std::string& message,
-                                                const std::string& payload, std::string& reply)
+void PrefsManagerWrapper::sendMessageFromClient(const std::string& message, const std::string& payload,
+                                                std::string& reply)
 {
     try {
         const MessageObject request =
-            outgoingMessage({"Applet", targetID, targetVersion},
-                            {sourceID, sourceVersion, sourceInstanceID}, message, payload, false,
-                            false);
+            outgoingMessage({"Applet", targetID, targetVersion}, {sourceID, sourceVersion, sourceInstanceID},
+                            message, payload, false, false);
         reply = gateway != nullptr ? gateway->sendMessageToHost(request) : std::string();
     } catch (const std::exception&) {
         // The message could not be built: no answer came.
@@ -138,8 +135,7 @@ bool PrefsManagerWrapper::sendRequest(const char* message, const PayloadChildren
     return true;
 }
 
-bool PrefsManagerWrapper::sendRequestExpectingSuccess(const char* message,
-                                                      const PayloadChildren& children)
+bool PrefsManagerWrapper::sendRequestExpectingSuccess(const char* message, const PayloadChildren& children)
 {
     std::string reply;
     return sendRequest(message, children, reply) && reply == kSuccess;

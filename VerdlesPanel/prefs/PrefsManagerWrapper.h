@@ -63,8 +63,7 @@ public:
     /* "GetValue" (appID, key, default, encrypted[, global]). True when the
        request was sent; `value` then holds the whole reply (empty when none
        came). The default is only sent, never substituted here. */
-    bool getValue(const std::string& key, const std::string& defaultValue, std::string& value,
-                  bool global);
+    bool getValue(const std::string& key, const std::string& defaultValue, std::string& value, bool global);
     /* "SetValue" (appID, key, value, encrypted, persist[, global]). True
        when the reply is exactly "Success". */
     bool setValue(const std::string& key, const std::string& value, bool persist, bool global);
@@ -79,8 +78,7 @@ public:
     bool getQLMCConfigXmlPath(std::string& reply);
     /* Sends `message` with `payload` to the preferences applet and replaces
        `reply` with the host's reply (empty when none came). */
-    void sendMessageFromClient(const std::string& message, const std::string& payload,
-                               std::string& reply);
+    void sendMessageFromClient(const std::string& message, const std::string& payload, std::string& reply);
 
     // --- local configuration -------------------------------------------------
     /* Asks for the configuration file's path and adds what the file holds

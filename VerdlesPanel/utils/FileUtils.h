@@ -34,8 +34,8 @@ enum PathType : int {
     kLocalApplicationSupportDirectory = 2,
     kApplicationSupportDirectory = 3,
     kUserHomeDirectory = 9,
-    kUserDocumentsDirectory = 10,         // console user's
-    kUserApplicationSupportDirectory = 12, // console user's
+    kUserDocumentsDirectory = 10,           // console user's
+    kUserApplicationSupportDirectory = 12,  // console user's
     kSharedUserDataDirectory = 13,
     kTemporaryDirectory = 15,
     kHostApplicationBundle = 16,
@@ -71,8 +71,7 @@ VERDLES_EXPORT bool ConvertPathToOSPath(std::string& path);
 
 /* base + "/" + component, with every leading "/" of the component dropped
    and no "/" doubled at the join. False when either is empty. */
-VERDLES_EXPORT bool AppendPath(std::string& base, const std::string& component,
-                               void* logger = nullptr);
+VERDLES_EXPORT bool AppendPath(std::string& base, const std::string& component, void* logger = nullptr);
 
 /* Drops every trailing "/" ("/" becomes empty). False for an empty path. */
 VERDLES_EXPORT bool RemoveSeparatorAtEnd(std::string& path);
@@ -83,8 +82,7 @@ VERDLES_EXPORT bool GetParentDirectory(std::string& path);
 
 /* `name` = the text after the last "/" (empty when the path ends with "/");
    a path without "/" leaves `name` as it was. Always true. */
-VERDLES_EXPORT bool GetFileNameFromPath(const std::string& path, std::string& name,
-                                        void* logger = nullptr);
+VERDLES_EXPORT bool GetFileNameFromPath(const std::string& path, std::string& name, void* logger = nullptr);
 
 /* The path with symbolic links, "." and ".." resolved (realpath). On
    failure `absolute` = `path` and the result is false. */
@@ -119,16 +117,14 @@ VERDLES_EXPORT bool isPathANetworkDrive(const std::string& path);
    umask). True when a directory is there at the end; false when something
    else is. With `inheritOwner`, each new directory gets mode 0775 exactly
    and its parent's owner and group (unless the parent is a symbolic link). */
-VERDLES_EXPORT bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner,
-                                          void* logger = nullptr);
+VERDLES_EXPORT bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* logger = nullptr);
 
 /* Removes the directory with everything below it; without `recursive` only
    when it is empty (a non-empty one gives false, silently). Logs a failed
    removal (40) and, with `logSuccess`, a success (30). The second and fourth
    arguments have no effect. */
-VERDLES_EXPORT bool DeleteDirectoryAtPath(const std::string& path, std::string& unused,
-                                          bool recursive, bool unusedFlag, void* logger = nullptr,
-                                          bool logSuccess = false);
+VERDLES_EXPORT bool DeleteDirectoryAtPath(const std::string& path, std::string& unused, bool recursive,
+                                          bool unusedFlag, void* logger = nullptr, bool logSuccess = false);
 
 /* True when nothing is at `path`; else removes the file, link or empty
    directory there and returns whether that worked. The flag has no effect. */
@@ -136,8 +132,8 @@ VERDLES_EXPORT bool DeleteFileAtPath(const std::string& path, bool unusedFlag = 
                                      void* logger = nullptr);
 
 /* rename(2); a failure is logged (50). The flag has no effect. */
-VERDLES_EXPORT bool RenamePathToPath(const std::string& from, const std::string& to,
-                                     bool unusedFlag = false, void* logger = nullptr);
+VERDLES_EXPORT bool RenamePathToPath(const std::string& from, const std::string& to, bool unusedFlag = false,
+                                     void* logger = nullptr);
 
 /* Copies a file, link or directory tree, creating the destination's parent.
    The copy is built beside the destination and moved into place only when
@@ -146,24 +142,20 @@ VERDLES_EXPORT bool RenamePathToPath(const std::string& from, const std::string&
    directory never replaces anything); otherwise an existing destination
    fails the copy. Failures are logged (50). The fourth and fifth arguments
    have no effect. */
-VERDLES_EXPORT bool CopyFileFromSourceToDestination(const std::string& source,
-                                                    const std::string& destination,
+VERDLES_EXPORT bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
                                                     bool overwrite, bool unusedFlag1 = false,
-                                                    bool unusedFlag2 = false,
-                                                    void* logger = nullptr);
+                                                    bool unusedFlag2 = false, void* logger = nullptr);
 
 /* Copies the contents of the directory `source` into `destination` with
    the system's ditto tool; false when the tool or the source directory is
    missing, or the tool fails. The flag has no effect. */
-VERDLES_EXPORT bool utilCopySrcFolderToDstFolder(const std::string& source,
-                                                 const std::string& destination,
+VERDLES_EXPORT bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination,
                                                  bool unusedFlag = false);
 
 /* Writes `content` to `path` atomically (a temporary beside it, flushed,
    renamed over it); on failure any old file is left as it was. False for
    an empty path. */
-VERDLES_EXPORT bool CreateFileWithContentAtPath(const std::string& path,
-                                                const std::string& content,
+VERDLES_EXPORT bool CreateFileWithContentAtPath(const std::string& path, const std::string& content,
                                                 void* logger = nullptr);
 
 /* Does nothing: whole-file writes are already flushed. True. */
@@ -189,9 +181,8 @@ VERDLES_EXPORT bool OpenDirectoryAtPath(const std::string& path, void* logger = 
    `recursive` every file and directory at every depth (a directory before
    its contents, links not followed); without it only the top-level entries
    that are not directories. `paths` is not cleared. Always true. */
-VERDLES_EXPORT bool GetFilePathsAtPath(const std::string& directory,
-                                       std::vector<std::string>& paths, bool recursive,
-                                       void* logger = nullptr);
+VERDLES_EXPORT bool GetFilePathsAtPath(const std::string& directory, std::vector<std::string>& paths,
+                                       bool recursive, void* logger = nullptr);
 
 /* As GetFilePathsAtPath, keeping the entries whose path relative to
    `directory` is longer than the suffix and ends with it; the suffix is the
@@ -199,8 +190,8 @@ VERDLES_EXPORT bool GetFilePathsAtPath(const std::string& directory,
    Case-sensitive; recursive listings include matching directories. */
 VERDLES_EXPORT bool GetFilePathsWithExtensionAtPath(const std::string& directory,
                                                     const std::string& extension,
-                                                    std::vector<std::string>& paths,
-                                                    bool recursive, void* logger = nullptr);
+                                                    std::vector<std::string>& paths, bool recursive,
+                                                    void* logger = nullptr);
 
 /* The whole file as UTF-8 text: read as UTF-8, else as UTF-16 with a
    byte-order mark. False for a missing or unreadable file or invalid text. */
@@ -250,16 +241,14 @@ VERDLES_EXPORT bool UnmountDmgAtPath(const std::string& mountPoint, void* logger
 /* For a bundle (a directory whose Contents/Info.plist names its
    CFBundleExecutable, a file in Contents/MacOS/): `executablePath` = the
    executable's absolute path, true. Otherwise false, output untouched. */
-VERDLES_EXPORT bool GetBundleExecutablePath(const std::string& bundlePath,
-                                            std::string& executablePath);
+VERDLES_EXPORT bool GetBundleExecutablePath(const std::string& bundlePath, std::string& executablePath);
 
 /* Reads CFBundleVersion from the property list in the "__info_plist"
    section of the "__TEXT" segment of a 32-bit library image and parses it
    into `version` (components absent from the text keep their values).
    Other images (64-bit, multi-architecture, malformed) give false. */
 VERDLES_EXPORT bool GetDynamicLibraryVersion(const std::string& libraryPath,
-                                             StringUtils::PackageVersion& version,
-                                             void* logger = nullptr);
+                                             StringUtils::PackageVersion& version, void* logger = nullptr);
 
 }  // namespace FileUtils
 }  // namespace PelixUtils

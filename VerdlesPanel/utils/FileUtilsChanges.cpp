@@ -77,8 +77,8 @@ bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* log
     return true;
 }
 
-bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive, bool,
-                           void* logger, bool logSuccess)
+bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive, bool, void* logger,
+                           bool logSuccess)
 {
     if (path.empty() || (!recursive && hasEntries(path))) {
         return false;
@@ -99,8 +99,8 @@ bool DeleteDirectoryAtPath(const std::string& path, std::string&, bool recursive
     }
     if (logSuccess) {
         PELIX_UTILS_LOG(logger, kHostLogNote, kComponent,
-                        "Successfully deleted directory from path: %s. Recursive: %d",
-                        path.c_str(), recursive ? 1 : 0);
+                        "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
+                        recursive ? 1 : 0);
     }
     return true;
 }
@@ -121,8 +121,8 @@ bool RenamePathToPath(const std::string& from, const std::string& to, bool, void
         return true;
     }
     PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
-                    "Failed to rename Error code (%d:%s) the directory from %s to %s.",
-                    error.value(), std::strerror(error.value()), from.c_str(), to.c_str());
+                    "Failed to rename Error code (%d:%s) the directory from %s to %s.", error.value(),
+                    std::strerror(error.value()), from.c_str(), to.c_str());
     return false;
 }
 
@@ -147,13 +147,13 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
     } catch (const std::bad_alloc&) {
         // Reported as a failed copy below.
     }
-    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent, "Error Failed to copy src file '%s' to dst file '%s'.",
-                    source.c_str(), destination.c_str());
+    PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
+                    "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+                    destination.c_str());
     return false;
 }
 
-bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination,
-                                  bool)
+bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination, bool)
 {
     try {
         const std::string& ditto = platform::CurrentSettings().dittoPath;
@@ -195,8 +195,8 @@ bool HideDirectoryAtPath(const std::string& path, void* logger)
 bool UnHideDirectoryAtPath(const std::string& path, void* logger)
 {
     if (!platform::IsDirectory(path)) {
-        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                        "Directory to unhide not present at location '%s'", path.c_str());
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Directory to unhide not present at location '%s'",
+                        path.c_str());
         return false;
     }
     return platform::SetHiddenFlag(path, false);

@@ -63,8 +63,7 @@ void logRefusedShape(internal::PropertyListShape shape, void* logger)
                         "Error Property list refused: shared objects expand beyond its size");
         break;
     case PropertyListShape::Readable:
-    case PropertyListShape::Unreadable:
-        break;
+    case PropertyListShape::Unreadable: break;
     }
 }
 
@@ -132,16 +131,14 @@ int runDiskImageTool(const std::vector<std::string>& arguments, std::string* rep
 
 /* The first mount point of the first image entry whose "image-path" names
    the image; false when the report is no such list or has no such entry. */
-bool findAttachedMountPoint(const std::string& report, const std::string& imagePath,
-                            std::string& mountPoint, void* logger)
+bool findAttachedMountPoint(const std::string& report, const std::string& imagePath, std::string& mountPoint,
+                            void* logger)
 {
     PropertyList list;
     if (!list.parse(report.data(), report.size(), kMaxToolReportBytes, logger)) {
         return false;
     }
-    plist_t images = isOfType(list.root(), PLIST_DICT)
-                         ? plist_dict_get_item(list.root(), "images")
-                         : nullptr;
+    plist_t images = isOfType(list.root(), PLIST_DICT) ? plist_dict_get_item(list.root(), "images") : nullptr;
     if (!isOfType(images, PLIST_ARRAY)) {
         return false;
     }
@@ -150,8 +147,7 @@ bool findAttachedMountPoint(const std::string& report, const std::string& imageP
     std::string path;
     for (uint32_t i = 0, n = plist_array_get_size(images); i < n && !entry; ++i) {
         plist_t candidate = plist_array_get_item(images, i);
-        if (stringForKey(candidate, "image-path", path) &&
-            platform::StandardizePath(path) == wanted) {
+        if (stringForKey(candidate, "image-path", path) && platform::StandardizePath(path) == wanted) {
             entry = candidate;
         }
     }
@@ -170,13 +166,12 @@ bool findAttachedMountPoint(const std::string& report, const std::string& imageP
     return false;
 }
 
-bool mountDmg(const std::string& imagePath, const std::string& requestedMountPoint,
-              std::string& mountPoint, bool& mountedHere, void* logger)
+bool mountDmg(const std::string& imagePath, const std::string& requestedMountPoint, std::string& mountPoint,
+              bool& mountedHere, void* logger)
 {
     int status = runDiskImageTool({"attach", platform::ToolPathArgument(imagePath), "-noverify",
-                                   "-noautoopen", "-nobrowse", "-noautofsck", "-readonly",
-                                   "-quiet", "-mountpoint",
-                                   platform::ToolPathArgument(requestedMountPoint)});
+                                   "-noautoopen", "-nobrowse", "-noautofsck", "-readonly", "-quiet",
+                                   "-mountpoint", platform::ToolPathArgument(requestedMountPoint)});
     if (status == 0) {
         mountPoint = requestedMountPoint;
         mountedHere = true;
@@ -232,8 +227,7 @@ bool bundleExecutablePath(const std::string& bundlePath, std::string& executable
     const std::string infoPath = bundle + "/Contents/Info.plist";
     std::vector<char> info;
     // A regular file only: a pipe planted as Info.plist would block the read.
-    if (bundle.empty() || !platform::IsDirectory(bundle) ||
-        !platform::IsRegularFile(infoPath) ||
+    if (bundle.empty() || !platform::IsDirectory(bundle) || !platform::IsRegularFile(infoPath) ||
         !LoadContentOfFileAtPath(infoPath, kMaxFilePropertyListBytes + 1, info)) {
         return false;
     }
@@ -286,8 +280,7 @@ public:
     bool nameIs(uint64_t offset, const char* name) const
     {
         return contains(offset, kNameFieldSize) &&
-               std::strncmp(reinterpret_cast<const char*>(data_ + offset), name,
-                            kNameFieldSize) == 0;
+               std::strncmp(reinterpret_cast<const char*>(data_ + offset), name, kNameFieldSize) == 0;
     }
     const char* at(uint64_t offset) const { return reinterpret_cast<const char*>(data_ + offset); }
 
@@ -305,8 +298,7 @@ enum class Walk { Found, NotHere, Malformed };
 
 /* Looks for "__info_plist" among the section records of the segment
    command at `command` (of `commandSize` bytes). */
-Walk findInSegment(const ImageBytes& image, uint64_t command, uint32_t commandSize,
-                   Section& section)
+Walk findInSegment(const ImageBytes& image, uint64_t command, uint32_t commandSize, Section& section)
 {
     uint32_t sectionCount = 0;
     if (commandSize < kSegmentCommandSize || !image.word(command + 48, sectionCount) ||
@@ -348,8 +340,8 @@ bool findInfoPlistSection(const ImageBytes& image, Section& section)
     for (uint32_t i = 0; i < commandCount; ++i) {
         uint32_t type = 0;
         uint32_t size = 0;
-        if (!image.word(command, type) || !image.word(command + 4, size) ||
-            size < kLoadCommandSize || !image.contains(command, size)) {
+        if (!image.word(command, type) || !image.word(command + 4, size) || size < kLoadCommandSize ||
+            !image.contains(command, size)) {
             return false;
         }
         if (type == kSegmentCommand) {
@@ -363,23 +355,21 @@ bool findInfoPlistSection(const ImageBytes& image, Section& section)
     return false;
 }
 
-bool versionFromImage(const ImageBytes& image, StringUtils::PackageVersion& version,
-                      void* logger)
+bool versionFromImage(const ImageBytes& image, StringUtils::PackageVersion& version, void* logger)
 {
     Section section;
     PropertyList list;
     std::string text;
     if (!findInfoPlistSection(image, section) ||
-        !list.parse(image.at(section.offset), static_cast<size_t>(section.size),
-                    kMaxFilePropertyListBytes, logger) ||
+        !list.parse(image.at(section.offset), static_cast<size_t>(section.size), kMaxFilePropertyListBytes,
+                    logger) ||
         !stringForKey(list.root(), "CFBundleVersion", text)) {
         return false;
     }
     return StringUtils::GetPackageVersionFromPackageVersionString(text, version);
 }
 
-bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion& version,
-                           void* logger)
+bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion& version, void* logger)
 {
     bool found = false;
     {
@@ -387,21 +377,17 @@ bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion&
         switch (mapping.failure()) {
         case platform::MappedFile::Failure::Open:
             PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
-                            "Error Failed open the dylib %s while getting its version",
-                            path.c_str());
+                            "Error Failed open the dylib %s while getting its version", path.c_str());
             return false;
         case platform::MappedFile::Failure::Stat:
             PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
-                            "Error Failed to fstat file '%s' while getting its version",
-                            path.c_str());
+                            "Error Failed to fstat file '%s' while getting its version", path.c_str());
             return false;
         case platform::MappedFile::Failure::Map:
             PELIX_UTILS_LOG(logger, kHostLogFailure, kComponent,
-                            "Error Failed map the dylib %s while getting its version",
-                            path.c_str());
+                            "Error Failed map the dylib %s while getting its version", path.c_str());
             return false;
-        case platform::MappedFile::Failure::None:
-            break;
+        case platform::MappedFile::Failure::None: break;
         }
         found = versionFromImage(ImageBytes(mapping.data(), mapping.size()), version, logger);
     }
@@ -417,8 +403,8 @@ bool dynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion&
 
 }  // namespace
 
-bool MountDmgAtPath(const std::string& imagePath, std::string& requestedMountPoint,
-                    std::string& mountPoint, bool, bool& mountedHere, void* logger)
+bool MountDmgAtPath(const std::string& imagePath, std::string& requestedMountPoint, std::string& mountPoint,
+                    bool, bool& mountedHere, void* logger)
 {
     try {
         return mountDmg(imagePath, requestedMountPoint, mountPoint, mountedHere, logger);
@@ -448,8 +434,8 @@ bool GetBundleExecutablePath(const std::string& bundlePath, std::string& executa
     }
 }
 
-bool GetDynamicLibraryVersion(const std::string& libraryPath,
-                              StringUtils::PackageVersion& version, void* logger)
+bool GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
+                              void* logger)
 {
     try {
         return dynamicLibraryVersion(libraryPath, version, logger);

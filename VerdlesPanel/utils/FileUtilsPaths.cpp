@@ -18,7 +18,7 @@ using platform::KnownFolder;
 /* What a PathType value is built from. */
 enum class Base {
     None,
-    Folder,        // a known folder of the platform
+    Folder,  // a known folder of the platform
     Home,
     Temporary,
     Bundle,
@@ -52,18 +52,39 @@ Location locationOf(int type)
     case kLocalVornelDirectory: return {Base::Folder, localSupport, "/Vornel"};
     case kUserVornelDirectory: return {Base::Folder, userSupport, "/Vornel"};
     case kSharedVornelDirectory: return {Base::Folder, shared, "/Vornel"};
-    case kLocalPelixDirectory: return {Base::Folder, localSupport, "/Vornel" "/Pelix"};
-    case kUserPelixDirectory: return {Base::Folder, userSupport, "/Vornel" "/Pelix"};
-    case kSharedPelixDirectory: return {Base::Folder, shared, "/Vornel" "/Pelix"};
-    case kApplicationManagerDirectory:
-        return {Base::Folder, utilities, "/Vornel Application Manager/"};
-    case kLocalKobexDirectory: return {Base::Folder, localSupport, "/Vornel" "/Pelix/Kobex"};
-    case kUserKobexDirectory: return {Base::Folder, userSupport, "/Vornel" "/Pelix/Kobex"};
+    case kLocalPelixDirectory:
+        return {Base::Folder, localSupport,
+                "/Vornel"
+                "/Pelix"};
+    case kUserPelixDirectory:
+        return {Base::Folder, userSupport,
+                "/Vornel"
+                "/Pelix"};
+    case kSharedPelixDirectory:
+        return {Base::Folder, shared,
+                "/Vornel"
+                "/Pelix"};
+    case kApplicationManagerDirectory: return {Base::Folder, utilities, "/Vornel Application Manager/"};
+    case kLocalKobexDirectory:
+        return {Base::Folder, localSupport,
+                "/Vornel"
+                "/Pelix/Kobex"};
+    case kUserKobexDirectory:
+        return {Base::Folder, userSupport,
+                "/Vornel"
+                "/Pelix/Kobex"};
     case kTuvoRefsDirectory:
-        return {Base::Folder, localSupport, "/Vornel" "/VornelApplicationManager/TuvoRefs"};
-    case kWembaRefsDirectory: return {Base::Folder, localSupport, "/Vornel" "/WembaRefs"};
+        return {Base::Folder, localSupport,
+                "/Vornel"
+                "/VornelApplicationManager/TuvoRefs"};
+    case kWembaRefsDirectory:
+        return {Base::Folder, localSupport,
+                "/Vornel"
+                "/WembaRefs"};
     case kDesktopCommonDirectory:
-        return {Base::Folder, localSupport, "/Vornel" "/Vornel Desktop Common"};
+        return {Base::Folder, localSupport,
+                "/Vornel"
+                "/Vornel Desktop Common"};
     case kHalmoraDirectory: return {Base::Folder, utilities, "/Vornel Halmora/"};
     case kLocalPreferencesDirectory: return {Base::Folder, KnownFolder::LocalPreferences, ""};
     case kUserLogsDirectory: return {Base::UserLogs, localSupport, ""};
@@ -93,9 +114,7 @@ bool basePath(const Location& location, std::string& path)
 {
     switch (location.base) {
     case Base::Folder: return platform::LookUpKnownFolder(location.folder, path);
-    case Base::Home:
-        path = platform::HomeDirectory();
-        return !path.empty();
+    case Base::Home: path = platform::HomeDirectory(); return !path.empty();
     case Base::Temporary: path = "/tmp"; return true;
     case Base::Bundle: return platform::HostBundlePath(path);
     case Base::BundleParent: return platform::HostBundlePath(path) && GetParentDirectory(path);

@@ -23,8 +23,7 @@ using EntryVisitor = std::function<void(const std::string& relative, bool isDire
 /* Visits the entries below `directory` in the order the system lists them,
    each directory before its contents when `recursive`. Directories that
    cannot be read are skipped. */
-void walk(const std::string& directory, const std::string& prefix, bool recursive,
-          const EntryVisitor& visit)
+void walk(const std::string& directory, const std::string& prefix, bool recursive, const EntryVisitor& visit)
 {
     std::error_code error;
     fs::directory_iterator entries(directory, error);
@@ -120,12 +119,11 @@ bool GetVolumeNameOfPath(const std::string& path, std::string& volumeName, void*
 bool isPathANetworkDrive(const std::string& path)
 {
     platform::MountEntry mount;
-    return !path.empty() && platform::FindMountOfPath(path, false, mount) &&
-           platform::IsNetworkMount(mount);
+    return !path.empty() && platform::FindMountOfPath(path, false, mount) && platform::IsNetworkMount(mount);
 }
 
-bool GetFilePathsAtPath(const std::string& directory, std::vector<std::string>& paths,
-                        bool recursive, void* logger)
+bool GetFilePathsAtPath(const std::string& directory, std::vector<std::string>& paths, bool recursive,
+                        void* logger)
 {
     try {
         listEntries(directory, recursive, [&](const std::string& relative, bool) {
@@ -140,12 +138,10 @@ bool GetFilePathsAtPath(const std::string& directory, std::vector<std::string>& 
 }
 
 bool GetFilePathsWithExtensionAtPath(const std::string& directory, const std::string& extension,
-                                     std::vector<std::string>& paths, bool recursive,
-                                     void* logger)
+                                     std::vector<std::string>& paths, bool recursive, void* logger)
 {
     try {
-        const std::string suffix =
-            !extension.empty() && extension[0] == '.' ? extension : "." + extension;
+        const std::string suffix = !extension.empty() && extension[0] == '.' ? extension : "." + extension;
         listEntries(directory, recursive, [&](const std::string& relative, bool) {
             if (relative.size() > suffix.size() && endsWith(relative, suffix)) {
                 std::string full = directory;
@@ -164,8 +160,7 @@ bool LoadContentOfFileAtPath(const std::string& path, std::string& content, void
     return PathExists(path) && platform::ReadTextFile(path, content);
 }
 
-bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
-                             std::vector<char>& data, void*)
+bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes, std::vector<char>& data, void*)
 {
     return platform::ReadFileStart(path, maxBytes, data);
 }

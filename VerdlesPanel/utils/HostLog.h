@@ -42,7 +42,6 @@ void LogToHost(HostLogMessageFn sink, int level, const char* module, const char*
 
 /* Checks a format and its arguments at compile time, as printf's; evaluates
    nothing. */
-#define VERDLES_CHECK_LOG_FORMAT(...) \
-    ((void)sizeof((::PelixUtils::CheckLogFormat(__VA_ARGS__), 0)))
+#define VERDLES_CHECK_LOG_FORMAT(...) ((void)sizeof((::PelixUtils::CheckLogFormat(__VA_ARGS__), 0)))
 
 #endif  // VERDLES_UTILS_HOSTLOG_H

@@ -217,13 +217,11 @@ bool PtrToNativeStr(const void* p, std::string& out, void*)
 bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logger)
 {
     if (dst == nullptr || src == nullptr) {
-        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                                    "srcPtr or dstPtr is NULL");
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "srcPtr or dstPtr is NULL");
         return false;
     }
     if (dstSize <= 0 || srcLen <= 0) {
-        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                                    "destination or source length is zero");
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "destination or source length is zero");
         return false;
     }
     // The source is read no further than its terminator or srcLen bytes,
@@ -234,9 +232,8 @@ bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logge
     std::memmove(dst, src, copied);
     dst[copied] = '\0';
     if (copied < sourceLength) {
-        PELIX_UTILS_LOG(
-            logger, kHostLogError, kComponent,
-            "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
+                        "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
         return false;
     }
     return true;
@@ -277,8 +274,7 @@ void Replace(std::string& s, const std::string& what, const std::string& with)
     }
 }
 
-int SplitStrings(std::vector<std::string>& parts, const std::string& s,
-                 const std::string& delimiter)
+int SplitStrings(std::vector<std::string>& parts, const std::string& s, const std::string& delimiter)
 {
     parts.clear();
     if (s.empty()) {

@@ -31,10 +31,10 @@ namespace StringUtils {
 /* A dotted four-part version such as 9.0.1.12. Plain aggregate: callers
    initialise it; parsing leaves components absent from the text alone. */
 struct VERDLES_EXPORT PackageVersion {
-    std::int32_t major;  // the first number
-    std::int32_t minor;  // the second
+    std::int32_t major;     // the first number
+    std::int32_t minor;     // the second
     std::int32_t revision;  // the third
-    std::int32_t build;  // the fourth
+    std::int32_t build;     // the fourth
 };
 
 // --- native text and UTF-8 (both UTF-8 here: these copy; always true) ---
@@ -49,8 +49,7 @@ VERDLES_EXPORT std::string UTF8ToNative(const std::string& in, void* logger = nu
 /* `out` = the canonical composition (NFC) of `in` (a null `in` gives an
    empty `out`). False, with `out` unchanged, when `in` is not valid UTF-8. */
 VERDLES_EXPORT bool UTF8ToNFCNative(const char* in, std::string& out, void* logger = nullptr);
-VERDLES_EXPORT bool UTF8ToNFCNative(const std::string& in, std::string& out,
-                                    void* logger = nullptr);
+VERDLES_EXPORT bool UTF8ToNFCNative(const std::string& in, std::string& out, void* logger = nullptr);
 
 // --- numbers --------------------------------------------------------------
 /* As atoi: leading white space, optional sign, decimal digits up to the
@@ -90,19 +89,17 @@ VERDLES_EXPORT bool GUIDString(std::string& out);
 VERDLES_EXPORT bool GUIDToBase64(std::string& guid, void* logger = nullptr);
 /* Appends (does not clear) the padded standard base64 text of `len` bytes.
    False for null data or a length that is not positive. */
-VERDLES_EXPORT bool EncodeDataInBase64(const char* data, int len, std::string& out,
-                                       void* logger = nullptr);
+VERDLES_EXPORT bool EncodeDataInBase64(const char* data, int len, std::string& out, void* logger = nullptr);
 /* Decodes `len` characters of base64, skipping bytes that cannot belong to
    it (white space, line breaks, "-", "."). On success `out` is replaced by
    the bytes. False for null text, a length that is not positive, or
    malformed groups. */
-VERDLES_EXPORT bool DecodeBase64Data(const char* text, int len, std::string& out,
-                                     void* logger = nullptr);
+VERDLES_EXPORT bool DecodeBase64Data(const char* text, int len, std::string& out, void* logger = nullptr);
 /* As above; on success `count` receives the number of bytes and, when
    `bytes` is non-null and the count positive, *bytes receives a new array of
    them, which the caller releases with delete[]. */
-VERDLES_EXPORT bool DecodeBase64Data(const char* text, int len, unsigned char** bytes,
-                                     int& count, void* logger = nullptr);
+VERDLES_EXPORT bool DecodeBase64Data(const char* text, int len, unsigned char** bytes, int& count,
+                                     void* logger = nullptr);
 /* Percent-encodes (upper-case hex, byte by byte) everything except ASCII
    letters, digits and "-", ".", "_", "~". False, `s` unchanged, when `s` is
    not valid UTF-8. */
@@ -114,8 +111,7 @@ VERDLES_EXPORT bool GetURLDecodedString(std::string& s);
    terminated). True when all of it fitted; a cut copy is left in `dst` and
    reported false. Null pointers and sizes or lengths that are not positive
    are refused. */
-VERDLES_EXPORT bool StringCopy(char* dst, int dstSize, const char* src, int srcLen,
-                               void* logger = nullptr);
+VERDLES_EXPORT bool StringCopy(char* dst, int dstSize, const char* src, int srcLen, void* logger = nullptr);
 /* "Error <n> <system text>"; -1 means the calling thread's errno. */
 VERDLES_EXPORT std::string GetLastErrorString(int err);
 
@@ -168,8 +164,7 @@ VERDLES_EXPORT std::string ToUpper(const std::string& s);
 VERDLES_EXPORT bool IsMultiByte(const std::wstring& s);
 /* printf-style text, cut to at most kMaxFormattedLength characters. */
 inline constexpr int kMaxFormattedLength = 4095;
-VERDLES_EXPORT std::string StdStringFromStringWithFormat(const char* format, ...)
-    VERDLES_PRINTF(1, 2);
+VERDLES_EXPORT std::string StdStringFromStringWithFormat(const char* format, ...) VERDLES_PRINTF(1, 2);
 /* Appends "," (for a non-empty list), then the item in single quotes with
    every "'" doubled; returns `list`. "a" then "b'c" give 'a','b''c'. */
 VERDLES_EXPORT std::string& AppendQuotedString(std::string& list, const std::string& item);
@@ -181,8 +176,7 @@ VERDLES_EXPORT bool MatchRegularExpression(const std::string& pattern, const std
                                            bool caseSensitive = true);
 /* `text` with every match replaced by `replacement` read as a Perl format
    ($&, $1, $$ ...); empty for a bad pattern. */
-VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern,
-                                                    const std::string& text,
+VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
                                                     const std::string& replacement,
                                                     bool caseSensitive = true);
 /* Inflates gzip data up to the end of its (first) gzip stream. Empty input
@@ -191,8 +185,7 @@ VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern,
 VERDLES_EXPORT bool GunzipString(const std::string& gzipped, std::string& out);
 /* Sets major, minor, revision, build from the first four "."-separated
    pieces (atoi) that exist; always true. */
-VERDLES_EXPORT bool GetPackageVersionFromPackageVersionString(const std::string& s,
-                                                              PackageVersion& v);
+VERDLES_EXPORT bool GetPackageVersionFromPackageVersionString(const std::string& s, PackageVersion& v);
 /* -1 when `a` is older, 1 when newer, 0 when equal. */
 VERDLES_EXPORT int ComparePackageVersion(const PackageVersion& a, const PackageVersion& b);
 

@@ -19,8 +19,7 @@ namespace {
 
 constexpr const char* kComponent = "StringUtils";
 
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 /* 6-bit value of every byte: the alphabet maps to 0-63, anything else to 0. */
 struct Base64DecodeTable {
@@ -78,8 +77,7 @@ bool decodeBase64(const char* text, int len, std::string& out)
 bool decodeBase64Checked(const char* text, int len, std::string& out, void* logger)
 {
     if (text == nullptr || len <= 0) {
-        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                                    "Invalid arguments to utilDecodeBase64Data.");
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Invalid arguments to utilDecodeBase64Data.");
         return false;
     }
     bool decoded = false;
@@ -90,16 +88,15 @@ bool decodeBase64Checked(const char* text, int len, std::string& out, void* logg
         decoded = false;
     }
     if (!decoded) {
-        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                                    "Failed to decode from base 64.");
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Failed to decode from base 64.");
     }
     return decoded;
 }
 
 bool isUnreservedURLByte(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 int hexDigitValue(char c)
@@ -156,8 +153,7 @@ bool GUIDToBase64(std::string& guid, void* logger)
         std::string encoded;
         // The argument check's own line goes to the globals only.
         if (!EncodeDataInBase64(bytes.data(), static_cast<int>(bytes.size()), encoded, nullptr)) {
-            PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                                        "Failed to convert GUID to Base64");
+            PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Failed to convert GUID to Base64");
             return false;
         }
         // URL- and file-name-safe alphabet, without the padding of 16 bytes.
@@ -181,8 +177,7 @@ bool GUIDToBase64(std::string& guid, void* logger)
 bool EncodeDataInBase64(const char* data, int len, std::string& out, void* logger)
 {
     if (data == nullptr || len <= 0) {
-        PELIX_UTILS_LOG(logger, kHostLogError, kComponent,
-                                    "Invalid arguments to utilEncodeDataInBase64.");
+        PELIX_UTILS_LOG(logger, kHostLogError, kComponent, "Invalid arguments to utilEncodeDataInBase64.");
         return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
@@ -303,10 +298,9 @@ bool UTF8ToNFCNative(const std::string& in, std::string& out, void*)
     utf8proc_uint8_t* composed = nullptr;
     // Without UTF8PROC_NULLTERM the explicit length is used and NUL is an
     // ordinary character; a negative result means invalid UTF-8.
-    const utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(in.data()),
-                     static_cast<utf8proc_ssize_t>(in.size()), &composed,
-                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const utf8proc_ssize_t length = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(in.data()), static_cast<utf8proc_ssize_t>(in.size()),
+        &composed, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     if (length < 0) {
         return false;
     }

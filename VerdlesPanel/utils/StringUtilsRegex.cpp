@@ -51,15 +51,13 @@ private:
 
 /* A text iterator that charges every read and move to the call's budget.
    Bidirectional only, so that boost applies BOOST_REGEX_MAX_STATE_COUNT. */
-class SteppingIterator
-    : public boost::iterator_adaptor<SteppingIterator, std::string::const_iterator,
-                                     boost::use_default, std::bidirectional_iterator_tag> {
+class SteppingIterator : public boost::iterator_adaptor<SteppingIterator, std::string::const_iterator,
+                                                        boost::use_default, std::bidirectional_iterator_tag> {
 public:
     SteppingIterator() = default;
     SteppingIterator(std::string::const_iterator position, StepBudget& budget)
         : iterator_adaptor_(position), budget_(&budget)
-    {
-    }
+    {}
 
 private:
     friend class boost::iterator_core_access;
@@ -99,8 +97,7 @@ bool compile(const std::string& pattern, bool caseSensitive, boost::regex& expre
 
 }  // namespace
 
-bool MatchRegularExpression(const std::string& pattern, const std::string& text,
-                            bool caseSensitive)
+bool MatchRegularExpression(const std::string& pattern, const std::string& text, bool caseSensitive)
 {
     // Bad or refused patterns, over-complex matches and allocation
     // failures all throw.

@@ -32,8 +32,8 @@ class VERDLES_EXPORT UtilsLogger {
 public:
     virtual ~UtilsLogger();
     /* One formatted line; the utilities always pass `context` empty. */
-    virtual void logMessage(int level, const char* context, const char* component,
-                            const char* format, ...) = 0;
+    virtual void logMessage(int level, const char* context, const char* component, const char* format,
+                            ...) = 0;
 };
 
 /* The module name of every utility line. */
@@ -50,8 +50,8 @@ VERDLES_EXPORT bool SetLogger(void* logFunction, void* loggerObject);
    "%s" with the finished text, which reaches it intact. (The library's own
    utilities hand their destinations the format and arguments unchanged.)
    Never throws. */
-VERDLES_EXPORT void UtilsLogMessage(void* logger, int level, const char* component,
-                                    const char* format, ...) VERDLES_PRINTF(4, 5);
+VERDLES_EXPORT void UtilsLogMessage(void* logger, int level, const char* component, const char* format, ...)
+    VERDLES_PRINTF(4, 5);
 
 }  // namespace PelixUtils
 

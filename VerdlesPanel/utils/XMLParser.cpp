@@ -139,7 +139,8 @@ bool XMLParser::initWithXMLPath(const std::string& path)
             readError = "no data could be read";
         }
         if (!read || bytes.empty()) {
-            XML_LOG(kHostLogError, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
+            XML_LOG(kHostLogError, "ERROR invalid xml file path. Could not read data from path %s",
+                    path.c_str());
             XML_LOG(kHostLogError, "Error Description %s", readError.c_str());
             return false;
         }
@@ -167,7 +168,8 @@ bool XMLParser::initWithXMLString(const std::string& xml)
     try {
         internal::ParsedDocument parsed = internal::ParseDocument(xml.data(), xml.size(), false);
         if (parsed.doc == nullptr) {
-            XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s", parsed.error.c_str());
+            XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s",
+                    parsed.error.c_str());
             return false;
         }
         impl->owned.adoptDocument(parsed.doc);
@@ -191,8 +193,9 @@ bool XMLParser::initWithRootElement(const std::string& name)
         if (doc != nullptr) {
             doc->dict = xmlDictCreate();
         }
-        xmlNodePtr root =
-            doc != nullptr && doc->dict != nullptr ? internal::NewElement(doc.get(), name, std::string()) : nullptr;
+        xmlNodePtr root = doc != nullptr && doc->dict != nullptr
+                              ? internal::NewElement(doc.get(), name, std::string())
+                              : nullptr;
         if (root == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
             return false;
@@ -272,15 +275,16 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error)) {
-            XML_LOG(kHostLogError, "Error in stringValueListForXQuery for query - %s - err( %s )", query.c_str(),
-                    error.c_str());
+            XML_LOG(kHostLogError, "Error in stringValueListForXQuery for query - %s - err( %s )",
+                    query.c_str(), error.c_str());
             return false;
         }
         int appended = 0;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             xmlChar* text = xmlXPathCastNodeToString(nodes[i]);
             if (text == nullptr) {
-                XML_LOG(kHostLogError, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), static_cast<int>(i));
+                XML_LOG(kHostLogError, "stringValueListForXQuery - %s - NULL at %d", query.c_str(),
+                        static_cast<int>(i));
                 continue;
             }
             values.push_back(internal::TakeXmlString(text));
@@ -320,8 +324,8 @@ void* XMLParser::getNodeListForXQuery(const std::string& query, int* count)
         std::vector<xmlNodePtr> nodes;
         std::string error;
         if (!impl->select(query, nodes, error)) {
-            XML_LOG(kHostLogDetail, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
-                    error.c_str());
+            XML_LOG(kHostLogDetail, "Node Not found in getNodeListForXQuery for query - %s - err( %s )",
+                    query.c_str(), error.c_str());
             return nullptr;
         }
         if (nodes.empty()) {
@@ -465,7 +469,8 @@ bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
 {
     if (XML_REFUSED(isInvalidAccess(), "Error in getNodeFirstChildString") ||
         XML_REFUSED(node == nullptr, "Error in getNodeFirstChildString, node is null!") ||
-        XML_REFUSED(asNode(node)->children == nullptr, "Error in getNodeFirstChildString, curNode is null!")) {
+        XML_REFUSED(asNode(node)->children == nullptr,
+                    "Error in getNodeFirstChildString, curNode is null!")) {
         return false;
     }
     return noThrow(false, [&] { return internal::DumpNode(asNode(node)->children, xml); });
@@ -502,7 +507,8 @@ int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, in
     }
     return noThrow(0, [&] {
         int matched = 0;
-        for (xmlNodePtr child = asNode(node)->children; child != nullptr && matched < count; child = child->next) {
+        for (xmlNodePtr child = asNode(node)->children; child != nullptr && matched < count;
+             child = child->next) {
             for (int i = 0; i < count; ++i) {
                 // The first child of a name wins.
                 if (!found[i] && internal::HasQualifiedName(child, names[i])) {
@@ -543,7 +549,8 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
     }
     return noThrow(Map(), [&] {
         Map entries;
-        for (xmlAttrPtr attribute = asNode(node)->properties; attribute != nullptr; attribute = attribute->next) {
+        for (xmlAttrPtr attribute = asNode(node)->properties; attribute != nullptr;
+             attribute = attribute->next) {
             auto* asAttribute = reinterpret_cast<xmlNodePtr>(attribute);
             std::string name = QualifiedName(asAttribute);
             if (entries.find(name) == entries.end()) {
@@ -606,7 +613,8 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 
 bool XMLParser::addChildToNode(void* child, void* parent)
 {
-    if (XML_REFUSED(child == nullptr || parent == nullptr, "Error in addChildToNode, newNode or node is null!") ||
+    if (XML_REFUSED(child == nullptr || parent == nullptr,
+                    "Error in addChildToNode, newNode or node is null!") ||
         XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE || !internal::IsMovableKind(asNode(child)),
                     "Error in addChildToNode, node kind cannot be moved there!") ||
         XML_REFUSED(internal::IsAncestorOrSelf(asNode(child), asNode(parent)),
@@ -645,7 +653,8 @@ bool XMLParser::deleteNode(void* node)
         return true;
     }
     xmlNodePtr current = asNode(node);
-    if (current->parent != nullptr && (internal::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
+    if (current->parent != nullptr &&
+        (internal::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
         noThrow(false, [&] {
             impl->owned.retire(current);
             return true;

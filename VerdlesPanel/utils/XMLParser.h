@@ -120,8 +120,7 @@ public:
     bool stringValueForXQuery(const std::string& query, std::string& value);
     /* Appends the string value of every selected node; `count` (optional)
        receives how many were appended. False only on an evaluation error. */
-    bool stringValueListForXQuery(const std::string& query, std::vector<std::string>& values,
-                                  int* count);
+    bool stringValueListForXQuery(const std::string& query, std::vector<std::string>& values, int* count);
     void* getNodeForXQuery(const std::string& query);
     /* Null when nothing is selected or on an error; `count` is 0 then. */
     void* getNodeListForXQuery(const std::string& query, int* count);

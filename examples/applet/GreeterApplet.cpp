@@ -61,9 +61,8 @@ ProcessMessageOutput GreeterApplet::greet(const std::string& payload)
     PelixUtils::XMLParser reply;
     void* root = nullptr;
     std::string text;
-    if (!reply.initWithXMLString("<greeting/>") ||
-        !reply.setValueForXQuery("/greeting", "Hello, " + name) || !reply.getRootNode(root) ||
-        !reply.getXMLStringOfNode(root, text)) {
+    if (!reply.initWithXMLString("<greeting/>") || !reply.setValueForXQuery("/greeting", "Hello, " + name) ||
+        !reply.getRootNode(root) || !reply.getXMLStringOfNode(root, text)) {
         return "<error/>";  // a literal: handed to the host as it is
     }
     return text;  // a std::string: handed over as a heap copy, released by the host

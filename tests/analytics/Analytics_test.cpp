@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "../container_client/RecordTestSupport.h"
 #include <VerdlesPanel/analytics/ClientAppDescriptor.h>
 #include <VerdlesPanel/analytics/VTQEvent.h>
-#include "../container_client/RecordTestSupport.h"
 #include <VerdlesPanel/utils/XMLParser.h>
 
 using RecordTest::compact;
@@ -25,8 +25,7 @@ struct EventCase {
 TEST(VTQEvent, WritesRequiredElementsAndOnlyTheCodesThatAreSet)
 {
     const std::vector<EventCase> cases = {
-        {"nothing set", [](Analytics::VTQEvent&) {},
-         "<event><eventCode/><eventParamData/></event>"},
+        {"nothing set", [](Analytics::VTQEvent&) {}, "<event><eventCode/><eventParamData/></event>"},
         {"every code set, in order",
          [](Analytics::VTQEvent& e) {
              e.eventCode = "c";
@@ -108,19 +107,17 @@ TEST(ClientAppDescriptor, WritesAllThreeElementsAlsoWhenEmpty)
     std::string xml = "previous";
     Analytics::ClientAppDescriptor empty;
     ASSERT_TRUE(empty.toXMLString(xml));
-    EXPECT_EQ(compact(xml),
-              "<ClientAppDescriptor><clientAppName/><clientAppVersion/><vtqPrefix/>"
-              "</ClientAppDescriptor>");
+    EXPECT_EQ(compact(xml), "<ClientAppDescriptor><clientAppName/><clientAppVersion/><vtqPrefix/>"
+                            "</ClientAppDescriptor>");
 
     Analytics::ClientAppDescriptor app;
     app.clientAppName = "Panel & Co";
     app.clientAppVersion = "1.0.2";
     app.vtqPrefix = "<pre>";
     ASSERT_TRUE(app.toXMLString(xml));
-    EXPECT_EQ(compact(xml),
-              "<ClientAppDescriptor><clientAppName>Panel &amp; Co</clientAppName>"
-              "<clientAppVersion>1.0.2</clientAppVersion><vtqPrefix>&lt;pre&gt;</vtqPrefix>"
-              "</ClientAppDescriptor>");
+    EXPECT_EQ(compact(xml), "<ClientAppDescriptor><clientAppName>Panel &amp; Co</clientAppName>"
+                            "<clientAppVersion>1.0.2</clientAppVersion><vtqPrefix>&lt;pre&gt;</vtqPrefix>"
+                            "</ClientAppDescriptor>");
 }
 
 }  // namespace

@@ -43,38 +43,85 @@ struct Command {
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"hideStatusBar", [](ContainerClient& c) { return c.hideStatusBar(); }, "HideStatusBar", kContainer, true, false, Rule::TrueRule},
-        {"ShowFileOpenDialog()", [](ContainerClient& c) { return c.ShowFileOpenDialog(); }, "ShowFileOpenDialog", kContainer, true, true, Rule::TrueRule},
-        {"ShowFileOpenDialog(data)", [](ContainerClient& c) { return c.ShowFileOpenDialog("<f/>"); }, "ShowFileOpenDialogWithData", "<f/>", true, true, Rule::TrueRule},
-        {"ShowFileOpenDialog(\"\")", [](ContainerClient& c) { return c.ShowFileOpenDialog(""); }, "ShowFileOpenDialogWithData", "", true, true, Rule::TrueRule},
-        {"ShowProxyDialog", [](ContainerClient& c) { return c.ShowProxyDialog(); }, "ShowProxyDialog", kContainer, true, false, Rule::TrueRule},
-        {"showNavigationBar", [](ContainerClient& c) { return c.showNavigationBar(); }, "ShowNavigationBar", kContainer, true, false, Rule::TrueRule},
-        {"showBottomBarWithClose", [](ContainerClient& c) { return c.showBottomBarWithClose("b"); }, "ShowBottomBarWithClose", "b", true, false, Rule::TrueRule},
-        {"removeBottomBarWithClose", [](ContainerClient& c) { return c.removeBottomBarWithClose("r"); }, "RemoveBottomBarWithClose", "r", true, false, Rule::TrueRule},
-        {"hideNavigationBar", [](ContainerClient& c) { return c.hideNavigationBar(); }, "HideNavigationBar", kContainer, true, false, Rule::TrueRule},
-        {"hideHeaderBar", [](ContainerClient& c) { return c.hideHeaderBar(); }, "HideHeaderBar", kContainer, true, false, Rule::TrueRule},
-        {"showWaitingSpinnerToUI", [](ContainerClient& c) { return c.showWaitingSpinnerToUI(); }, "ShowWaitingSpinner", "", false, false, Rule::TrueRule},
-        {"enableSignOut", [](ContainerClient& c) { return c.enableSignOut(); }, "EnableSignOut", kContainer, true, false, Rule::TrueRule},
-        {"disableSignOut", [](ContainerClient& c) { return c.disableSignOut(); }, "DisableSignOut", kContainer, true, false, Rule::TrueRule},
-        {"enableMainWindowToHide", [](ContainerClient& c) { return c.enableMainWindowToHide(); }, "EnableMainWindowToHide", kContainer, true, false, Rule::TrueRule},
-        {"disableMainWindowToHide", [](ContainerClient& c) { return c.disableMainWindowToHide(); }, "DisableMainWindowToHide", kContainer, true, false, Rule::TrueRule},
-        {"doHostFileSanityCheckAndShowErrorIfAny", [](ContainerClient& c) { c.doHostFileSanityCheckAndShowErrorIfAny("<h/>"); return true; }, "DoHostFileSanityCheckAndShowErrorIfAny", "<h/>", true, false, Rule::Other},
-        {"removeHostFileIssueUIBar", [](ContainerClient& c) { c.removeHostFileIssueUIBar(); return true; }, "RemoveHostFileIssueUIBar", "", true, false, Rule::Other},
-        {"launchKetraJumpUrl", [](ContainerClient& c) { return !c.launchKetraJumpUrl("<j/>").empty(); }, "LaunchKetraJumpURL", "<j/>", false, false, Rule::Other},
-        {"openHelpLink", [](ContainerClient& c) { return c.openHelpLink(); }, "OpenHelpLink", kContainer, true, false, Rule::TrueRule},
-        {"enableQuit", [](ContainerClient& c) { return c.enableQuit(); }, "EnableQuit", kContainer, true, false, Rule::TrueRule},
-        {"disableQuit", [](ContainerClient& c) { return c.disableQuit(); }, "DisableQuit", kContainer, true, false, Rule::TrueRule},
-        {"enablePreferences", [](ContainerClient& c) { return c.enablePreferences(); }, "EnablePreferences", kContainer, true, false, Rule::TrueRule},
-        {"disablePreferences", [](ContainerClient& c) { return c.disablePreferences(); }, "DisablePreferences", kContainer, true, false, Rule::TrueRule},
-        {"getProfileDataXml", [](ContainerClient& c) { std::string x; return c.getProfileDataXml(x); }, "GetUserProfileXml", "", false, false, Rule::Other},
-        {"restartSylvex", [](ContainerClient& c) { return c.restartSylvex(); }, "RestartSylvex", kContainer, true, false, Rule::TrueRule},
-        {"getProxyCredentials", [](ContainerClient& c) { ProxyCredentials p; return c.getProxyCredentials(p); }, "GetProxyCredentials", kContainer, false, false, Rule::Other},
-        {"isOfflineMode", [](ContainerClient& c) { return c.isOfflineMode(); }, "IsOfflineMode", kContainer, false, false, Rule::TrueRule},
-        {"showPII", [](ContainerClient& c) { return c.showPII(); }, "showPII", kContainer, false, false, Rule::Other},
-        {"ShowContainerWindow", [](ContainerClient& c) { return c.ShowContainerWindow(); }, "ShowContainerWindow", kContainer, false, false, Rule::TrueRule},
+        {"hideStatusBar", [](ContainerClient& c) { return c.hideStatusBar(); }, "HideStatusBar", kContainer,
+         true, false, Rule::TrueRule},
+        {"ShowFileOpenDialog()", [](ContainerClient& c) { return c.ShowFileOpenDialog(); },
+         "ShowFileOpenDialog", kContainer, true, true, Rule::TrueRule},
+        {"ShowFileOpenDialog(data)", [](ContainerClient& c) { return c.ShowFileOpenDialog("<f/>"); },
+         "ShowFileOpenDialogWithData", "<f/>", true, true, Rule::TrueRule},
+        {"ShowFileOpenDialog(\"\")", [](ContainerClient& c) { return c.ShowFileOpenDialog(""); },
+         "ShowFileOpenDialogWithData", "", true, true, Rule::TrueRule},
+        {"ShowProxyDialog", [](ContainerClient& c) { return c.ShowProxyDialog(); }, "ShowProxyDialog",
+         kContainer, true, false, Rule::TrueRule},
+        {"showNavigationBar", [](ContainerClient& c) { return c.showNavigationBar(); }, "ShowNavigationBar",
+         kContainer, true, false, Rule::TrueRule},
+        {"showBottomBarWithClose", [](ContainerClient& c) { return c.showBottomBarWithClose("b"); },
+         "ShowBottomBarWithClose", "b", true, false, Rule::TrueRule},
+        {"removeBottomBarWithClose", [](ContainerClient& c) { return c.removeBottomBarWithClose("r"); },
+         "RemoveBottomBarWithClose", "r", true, false, Rule::TrueRule},
+        {"hideNavigationBar", [](ContainerClient& c) { return c.hideNavigationBar(); }, "HideNavigationBar",
+         kContainer, true, false, Rule::TrueRule},
+        {"hideHeaderBar", [](ContainerClient& c) { return c.hideHeaderBar(); }, "HideHeaderBar", kContainer,
+         true, false, Rule::TrueRule},
+        {"showWaitingSpinnerToUI", [](ContainerClient& c) { return c.showWaitingSpinnerToUI(); },
+         "ShowWaitingSpinner", "", false, false, Rule::TrueRule},
+        {"enableSignOut", [](ContainerClient& c) { return c.enableSignOut(); }, "EnableSignOut", kContainer,
+         true, false, Rule::TrueRule},
+        {"disableSignOut", [](ContainerClient& c) { return c.disableSignOut(); }, "DisableSignOut",
+         kContainer, true, false, Rule::TrueRule},
+        {"enableMainWindowToHide", [](ContainerClient& c) { return c.enableMainWindowToHide(); },
+         "EnableMainWindowToHide", kContainer, true, false, Rule::TrueRule},
+        {"disableMainWindowToHide", [](ContainerClient& c) { return c.disableMainWindowToHide(); },
+         "DisableMainWindowToHide", kContainer, true, false, Rule::TrueRule},
+        {"doHostFileSanityCheckAndShowErrorIfAny",
+         [](ContainerClient& c) {
+             c.doHostFileSanityCheckAndShowErrorIfAny("<h/>");
+             return true;
+         },
+         "DoHostFileSanityCheckAndShowErrorIfAny", "<h/>", true, false, Rule::Other},
+        {"removeHostFileIssueUIBar",
+         [](ContainerClient& c) {
+             c.removeHostFileIssueUIBar();
+             return true;
+         },
+         "RemoveHostFileIssueUIBar", "", true, false, Rule::Other},
+        {"launchKetraJumpUrl", [](ContainerClient& c) { return !c.launchKetraJumpUrl("<j/>").empty(); },
+         "LaunchKetraJumpURL", "<j/>", false, false, Rule::Other},
+        {"openHelpLink", [](ContainerClient& c) { return c.openHelpLink(); }, "OpenHelpLink", kContainer,
+         true, false, Rule::TrueRule},
+        {"enableQuit", [](ContainerClient& c) { return c.enableQuit(); }, "EnableQuit", kContainer, true,
+         false, Rule::TrueRule},
+        {"disableQuit", [](ContainerClient& c) { return c.disableQuit(); }, "DisableQuit", kContainer, true,
+         false, Rule::TrueRule},
+        {"enablePreferences", [](ContainerClient& c) { return c.enablePreferences(); }, "EnablePreferences",
+         kContainer, true, false, Rule::TrueRule},
+        {"disablePreferences", [](ContainerClient& c) { return c.disablePreferences(); },
+         "DisablePreferences", kContainer, true, false, Rule::TrueRule},
+        {"getProfileDataXml",
+         [](ContainerClient& c) {
+             std::string x;
+             return c.getProfileDataXml(x);
+         },
+         "GetUserProfileXml", "", false, false, Rule::Other},
+        {"restartSylvex", [](ContainerClient& c) { return c.restartSylvex(); }, "RestartSylvex", kContainer,
+         true, false, Rule::TrueRule},
+        {"getProxyCredentials",
+         [](ContainerClient& c) {
+             ProxyCredentials p;
+             return c.getProxyCredentials(p);
+         },
+         "GetProxyCredentials", kContainer, false, false, Rule::Other},
+        {"isOfflineMode", [](ContainerClient& c) { return c.isOfflineMode(); }, "IsOfflineMode", kContainer,
+         false, false, Rule::TrueRule},
+        {"showPII", [](ContainerClient& c) { return c.showPII(); }, "showPII", kContainer, false, false,
+         Rule::Other},
+        {"ShowContainerWindow", [](ContainerClient& c) { return c.ShowContainerWindow(); },
+         "ShowContainerWindow", kContainer, false, false, Rule::TrueRule},
         // The two payload documents are checked in detail below.
-        {"openKetraJumpUrl", [](ContainerClient& c) { return c.openKetraJumpUrl(KetraJumpUrlData()) != 0; }, "OpenKetraJumpURL", "", false, false, Rule::Other},
-        {"doSelfUpdate", [](ContainerClient& c) { return c.doSelfUpdate(SelfUpdateData()); }, "DoSelfUpdate", "", false, false, Rule::TrueRule},
+        {"openKetraJumpUrl", [](ContainerClient& c) { return c.openKetraJumpUrl(KetraJumpUrlData()) != 0; },
+         "OpenKetraJumpURL", "", false, false, Rule::Other},
+        {"doSelfUpdate", [](ContainerClient& c) { return c.doSelfUpdate(SelfUpdateData()); }, "DoSelfUpdate",
+         "", false, false, Rule::TrueRule},
     };
     return commands;
 }
@@ -119,12 +166,13 @@ TEST_F(ContainerClientTest, EveryMethodSendsOneCommandWithItsNamePayloadAndFlags
 TEST_F(ContainerClientTest, TrueRuleAcceptsOnlyTheExactText)
 {
     const std::vector<Reply> nearMisses = {Reply::Text("TRUE"), Reply::Text(" true"), Reply::Text("true\n"),
-                                           Reply::Text("1"), Reply::Text(""), Reply::None()};
+                                           Reply::Text("1"),    Reply::Text(""),      Reply::None()};
     for (const Reply& answer : nearMisses) {
         reply(answer);
         for (const Command& command : Commands()) {
             if (command.rule == Rule::TrueRule) {
-                EXPECT_FALSE(command.call(*client)) << command.method << " with reply '" << answer.text << "'";
+                EXPECT_FALSE(command.call(*client))
+                    << command.method << " with reply '" << answer.text << "'";
             }
         }
     }
@@ -132,9 +180,11 @@ TEST_F(ContainerClientTest, TrueRuleAcceptsOnlyTheExactText)
 
 TEST_F(ContainerClientTest, JumpUrlReplyIsReadAsLeadingInteger)
 {
-    const std::vector<std::pair<Reply, int>> cases = {
-        {Reply::Text("12abc"), 12}, {Reply::Text("  -7"), -7}, {Reply::Text("abc12"), 0},
-        {Reply::Text(""), 0}, {Reply::None(), 0}};
+    const std::vector<std::pair<Reply, int>> cases = {{Reply::Text("12abc"), 12},
+                                                      {Reply::Text("  -7"), -7},
+                                                      {Reply::Text("abc12"), 0},
+                                                      {Reply::Text(""), 0},
+                                                      {Reply::None(), 0}};
     for (const auto& c : cases) {
         reply(c.first);
         EXPECT_EQ(client->openKetraJumpUrl(KetraJumpUrlData()), c.second) << "reply '" << c.first.text << "'";
@@ -197,9 +247,12 @@ TEST_F(ContainerClientTest, LaunchJumpUrlReturnsTheReplyItself)
 
 TEST_F(ContainerClientTest, ShowPIIIsFalseOnlyWhileShowing)
 {
-    const std::vector<std::pair<Reply, bool>> cases = {
-        {Reply::Text("PII_ShowingNow"), false}, {Reply::Text("true"), true}, {Reply::Text(""), true},
-        {Reply::None(), true}, {Reply::Text("PII_ShowingNow "), true}, {Reply::Text("false"), true}};
+    const std::vector<std::pair<Reply, bool>> cases = {{Reply::Text("PII_ShowingNow"), false},
+                                                       {Reply::Text("true"), true},
+                                                       {Reply::Text(""), true},
+                                                       {Reply::None(), true},
+                                                       {Reply::Text("PII_ShowingNow "), true},
+                                                       {Reply::Text("false"), true}};
     for (const auto& c : cases) {
         reply(c.first);
         EXPECT_EQ(client->showPII(), c.second) << "reply '" << c.first.text << "'";
@@ -228,10 +281,14 @@ TEST_F(ContainerClientTest, ProxyCredentialsTakeOnlyThePresentElements)
     const std::vector<Case> cases = {
         {Reply::None(), false, "old-user", "old-pass"},
         {Reply::Text("not xml"), false, "old-user", "old-pass"},
-        {Reply::Text("<proxy-preferences><proxy-user>alice</proxy-user></proxy-preferences>"), true, "alice", "old-pass"},
-        {Reply::Text("<proxy-preferences><proxy-user>bob</proxy-user><proxy-password>s&amp;cret</proxy-password>"
-                     "</proxy-preferences>"), true, "bob", "s&cret"},
-        {Reply::Text("<proxy-preferences><proxy-user></proxy-user></proxy-preferences>"), true, "", "old-pass"},
+        {Reply::Text("<proxy-preferences><proxy-user>alice</proxy-user></proxy-preferences>"), true, "alice",
+         "old-pass"},
+        {Reply::Text(
+             "<proxy-preferences><proxy-user>bob</proxy-user><proxy-password>s&amp;cret</proxy-password>"
+             "</proxy-preferences>"),
+         true, "bob", "s&cret"},
+        {Reply::Text("<proxy-preferences><proxy-user></proxy-user></proxy-preferences>"), true, "",
+         "old-pass"},
         {Reply::Text("<other><proxy-user>eve</proxy-user></other>"), true, "old-user", "old-pass"},
     };
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "RecordTestSupport.h"
 #include <VerdlesPanel/container_client/NotificationIconData.h>
 #include <VerdlesPanel/container_client/TrayNotificationData.h>
-#include "RecordTestSupport.h"
 
 using RecordTest::compact;
 using RecordTest::receiverBlock;
@@ -27,9 +27,8 @@ auto fieldsOf(const NotificationIconData& r)
 
 auto fieldsOf(const TrayNotificationData& r)
 {
-    return std::make_tuple(static_cast<int>(r.iconType), r.message, r.title, r.onActionMessage,
-                           r.context, r.actionReceiverClientInfo.id,
-                           r.actionReceiverClientInfo.version,
+    return std::make_tuple(static_cast<int>(r.iconType), r.message, r.title, r.onActionMessage, r.context,
+                           r.actionReceiverClientInfo.id, r.actionReceiverClientInfo.version,
                            r.actionReceiverClientInfo.instanceId, r.contextHasLocalizationInfo);
 }
 
@@ -133,28 +132,26 @@ TEST(NotificationRecordConverters, TablesAndFallbacks)
 {
     NotificationIconData iconRecord;
     const std::vector<std::pair<std::string, int>> iconTexts = {
-        {"sync", 0}, {"syncerror", 1}, {"syncpaused", 2}, {"offline", 3},
-        {"normal", 4}, {"SYNC", 4},    {"", 4}};
+        {"sync", 0}, {"syncerror", 1}, {"syncpaused", 2}, {"offline", 3}, {"normal", 4},
+        {"SYNC", 4}, {"", 4}};
     for (auto row : iconTexts) {
-        EXPECT_EQ(static_cast<int>(iconRecord.getIconTypeFromString(row.first)), row.second)
-            << row.first;
+        EXPECT_EQ(static_cast<int>(iconRecord.getIconTypeFromString(row.first)), row.second) << row.first;
     }
     const std::vector<std::pair<int, std::string>> iconValues = {
-        {0, "sync"}, {1, "syncerror"}, {2, "syncpaused"}, {3, "offline"},
-        {4, "normal"}, {5, "normal"}, {-1, "normal"}};
+        {0, "sync"},   {1, "syncerror"}, {2, "syncpaused"}, {3, "offline"},
+        {4, "normal"}, {5, "normal"},    {-1, "normal"}};
     for (const auto& row : iconValues) {
         EXPECT_EQ(iconRecord.getStringOfIconType(static_cast<IconType>(row.first)), row.second);
     }
 
     TrayNotificationData trayRecord;
-    const std::vector<std::pair<std::string, int>> trayTexts = {
-        {"info", 0}, {"warning", 1}, {"error", 2}, {"app", 3}, {"App", 0}, {"", 0}};
+    const std::vector<std::pair<std::string, int>> trayTexts = {{"info", 0}, {"warning", 1}, {"error", 2},
+                                                                {"app", 3},  {"App", 0},     {"", 0}};
     for (auto row : trayTexts) {
-        EXPECT_EQ(static_cast<int>(trayRecord.getIconTypeFromString(row.first)), row.second)
-            << row.first;
+        EXPECT_EQ(static_cast<int>(trayRecord.getIconTypeFromString(row.first)), row.second) << row.first;
     }
-    const std::vector<std::pair<int, std::string>> trayValues = {
-        {0, "info"}, {1, "warning"}, {2, "error"}, {3, "app"}, {4, "info"}, {-1, "info"}};
+    const std::vector<std::pair<int, std::string>> trayValues = {{0, "info"}, {1, "warning"}, {2, "error"},
+                                                                 {3, "app"},  {4, "info"},    {-1, "info"}};
     for (const auto& row : trayValues) {
         EXPECT_EQ(trayRecord.getStringOfIconType(static_cast<TrayIcon>(row.first)), row.second);
     }

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "ClientTestSupport.h"
 #include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
 #include <VerdlesPanel/container_client/AlertData.h>
 #include <VerdlesPanel/container_client/AlertWithListData.h>
 #include <VerdlesPanel/container_client/ContainerClient.h>
 #include <VerdlesPanel/container_client/DockData.h>
 #include <VerdlesPanel/container_client/HeaderBarData.h>
+#include <VerdlesPanel/container_client/NotificationIconData.h>
 #include <VerdlesPanel/container_client/PinData.h>
 #include <VerdlesPanel/container_client/StatusBarData.h>
-#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
-#include <VerdlesPanel/container_client/NotificationIconData.h>
 #include <VerdlesPanel/container_client/TrayNotificationData.h>
-#include "ClientTestSupport.h"
+#include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
 namespace {
 
@@ -148,29 +148,38 @@ struct RecordCommand {
 const std::vector<RecordCommand>& RecordCommands()
 {
     static const std::vector<RecordCommand> commands = {
-        {"showStatusBar", Sending<StatusBarData>([](ContainerClient& c, StatusBarData& r) { return c.showStatusBar(r); }),
+        {"showStatusBar",
+         Sending<StatusBarData>([](ContainerClient& c, StatusBarData& r) { return c.showStatusBar(r); }),
          "ShowStatusBar", true, kCaller},
         {"updateDock", Sending<DockData>([](ContainerClient& c, DockData& r) { return c.updateDock(r); }),
          "UpdateDock", true, "none"},
-        {"pinNavigationTab", Sending<PinData>([](ContainerClient& c, PinData& r) { return c.pinNavigationTab(r); }),
+        {"pinNavigationTab",
+         Sending<PinData>([](ContainerClient& c, PinData& r) { return c.pinNavigationTab(r); }),
          "PinNavigationTab", true, "none"},
-        {"showHeaderBar", Sending<HeaderBarData>([](ContainerClient& c, HeaderBarData& r) { return c.showHeaderBar(r); }),
+        {"showHeaderBar",
+         Sending<HeaderBarData>([](ContainerClient& c, HeaderBarData& r) { return c.showHeaderBar(r); }),
          "ShowHeaderBar", true, "none"},
         {"changeNotificationIcon",
-         Sending<NotificationIconData>([](ContainerClient& c, NotificationIconData& r) { return c.changeNotificationIcon(r); }),
+         Sending<NotificationIconData>(
+             [](ContainerClient& c, NotificationIconData& r) { return c.changeNotificationIcon(r); }),
          "ChangeNotificationIcon", true, "none"},
         {"showAlert", Sending<AlertData>([](ContainerClient& c, AlertData& r) { return c.showAlert(r); }),
          "ShowAlert", false, kCaller},
-        {"ShowContinueOfflineBar", Sending<AlertData>([](ContainerClient& c, AlertData& r) { return c.ShowContinueOfflineBar(r); }),
+        {"ShowContinueOfflineBar",
+         Sending<AlertData>([](ContainerClient& c, AlertData& r) { return c.ShowContinueOfflineBar(r); }),
          "ShowContinueOfflineBar", false, kCaller},
-        {"showAlertWithList", Sending<AlertWithListData>([](ContainerClient& c, AlertWithListData& r) { return c.showAlertWithList(r); }),
+        {"showAlertWithList", Sending<AlertWithListData>([](ContainerClient& c, AlertWithListData& r) {
+             return c.showAlertWithList(r);
+         }),
          "ShowAlertWithList", true, kCaller},
         {"showTrayNotification(r, true)",
-         Sending<TrayNotificationData>([](ContainerClient& c, TrayNotificationData& r) { return c.showTrayNotification(r, true); }),
+         Sending<TrayNotificationData>(
+             [](ContainerClient& c, TrayNotificationData& r) { return c.showTrayNotification(r, true); }),
          "ShowTrayNotification", true, kCaller},
         // fillActionReceiverInfo alone is enough.
         {"showTrayNotification(r, false)",
-         Sending<TrayNotificationData>([](ContainerClient& c, TrayNotificationData& r) { return c.showTrayNotification(r, false); }),
+         Sending<TrayNotificationData>(
+             [](ContainerClient& c, TrayNotificationData& r) { return c.showTrayNotification(r, false); }),
          "ShowTrayNotification", true, kCaller},
     };
     return commands;
@@ -211,7 +220,8 @@ TEST_F(RecordCommandsTest, TrueRuleAcceptsOnlyTheExactText)
     for (const Reply& answer : nearMisses) {
         reply(answer);
         for (const RecordCommand& command : RecordCommands()) {
-            EXPECT_FALSE(command.run(*client).result) << command.method << " with reply '" << answer.text << "'";
+            EXPECT_FALSE(command.run(*client).result)
+                << command.method << " with reply '" << answer.text << "'";
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "RecordTestSupport.h"
 #include <VerdlesPanel/container_client/AlertData.h>
 #include <VerdlesPanel/container_client/AlertWithListData.h>
 #include <VerdlesPanel/container_client/DockData.h>
@@ -15,7 +16,6 @@
 #include <VerdlesPanel/container_client/PinData.h>
 #include <VerdlesPanel/container_client/StatusBarData.h>
 #include <VerdlesPanel/utils/XMLParser.h>
-#include "RecordTestSupport.h"
 
 using RecordTest::compact;
 using RecordTest::receiverBlock;
@@ -31,10 +31,9 @@ std::tuple<std::string, std::string, std::string> fieldsOf(const ActionReceiverC
 
 auto fieldsOf(const AlertData& r)
 {
-    return std::make_tuple(static_cast<int>(r.visibilityState), r.showIcon,
-                           static_cast<int>(r.iconType), r.titleText, r.alertText, r.isModal,
-                           r.onActionMessage, r.context, r.okText, r.cancelText,
-                           fieldsOf(r.actionReceiverClientInfo));
+    return std::make_tuple(static_cast<int>(r.visibilityState), r.showIcon, static_cast<int>(r.iconType),
+                           r.titleText, r.alertText, r.isModal, r.onActionMessage, r.context, r.okText,
+                           r.cancelText, fieldsOf(r.actionReceiverClientInfo));
 }
 
 auto fieldsOf(const MessageDetails& r)
@@ -50,22 +49,22 @@ auto fieldsOf(const AlertWithListData& r)
         entries.push_back(fieldsOf(entry));
     }
     return std::make_tuple(static_cast<int>(r.type), r.title, r.heading, r.subHeading, r.picture,
-                           static_cast<int>(r.iconType), r.onActionMessage, r.context,
-                           r.sendViaMainThread, r.okText, r.cancelText, r.tertiatyButtonText,
-                           r.linkText, fieldsOf(r.actionReceiverClientInfo), entries);
+                           static_cast<int>(r.iconType), r.onActionMessage, r.context, r.sendViaMainThread,
+                           r.okText, r.cancelText, r.tertiatyButtonText, r.linkText,
+                           fieldsOf(r.actionReceiverClientInfo), entries);
 }
 
 auto fieldsOf(const StatusBarData& r)
 {
     return std::make_tuple(static_cast<int>(r.imageType), r.message, r.progress,
-                           static_cast<int>(r.actionType), r.actionText,
-                           fieldsOf(r.actionReceiverClientInfo), r.onActionMessage, r.context);
+                           static_cast<int>(r.actionType), r.actionText, fieldsOf(r.actionReceiverClientInfo),
+                           r.onActionMessage, r.context);
 }
 
 auto fieldsOf(const HeaderBarData& r)
 {
-    return std::make_tuple(r.progress, r.showButton, r.buttonText, r.headerBarState, r.data,
-                           r.glowIcon, r.color);
+    return std::make_tuple(r.progress, r.showButton, r.buttonText, r.headerBarState, r.data, r.glowIcon,
+                           r.color);
 }
 
 auto fieldsOf(const DockData& r)
@@ -138,8 +137,7 @@ std::vector<WrittenCase> writtenCases()
          "<AlertWithList><type>modal</type><title/><heading/><subHeading/><picture/><linkText/>"
          "<iconType>AppsError</iconType><onActionMessage/>"
          "<sendViaMainThread>false</sendViaMainThread><context/>" +
-             kEmptyReceiver +
-             "<okText/><cancelText/><tertiatyButtonText/><messages/></AlertWithList>"},
+             kEmptyReceiver + "<okText/><cancelText/><tertiatyButtonText/><messages/></AlertWithList>"},
         {"AlertWithListData type 7 and icon 3 fall back, entries in order",
          [] {
              AlertWithListData alert;
@@ -197,8 +195,7 @@ std::vector<WrittenCase> writtenCases()
          "<color>-5</color><headerBarState>0</headerBarState></HeaderBar>"},
         {"HeaderBarData read, changed and written carries typed elements twice",
          [] {
-             HeaderBarData bar(
-                 "<HeaderBar><showButton>true</showButton><progress>5</progress></HeaderBar>");
+             HeaderBarData bar("<HeaderBar><showButton>true</showButton><progress>5</progress></HeaderBar>");
              bar.showButton = false;
              return bar.toXmlString();
          },
@@ -321,8 +318,7 @@ TEST(RecordsRoundTrip, AlertWithListDataComesBackWithEveryEntry)
     const AlertWithListData::AlertWithListIconType icons[] = {
         AlertWithListData::AlertWithListIconType::AppsError,
         AlertWithListData::AlertWithListIconType::FontsError,
-        AlertWithListData::AlertWithListIconType::FilesError,
-        AlertWithListData::AlertWithListIconType::App};
+        AlertWithListData::AlertWithListIconType::FilesError, AlertWithListData::AlertWithListIconType::App};
     for (int type = 0; type <= 3; ++type) {
         AlertWithListData alert;
         alert.type = static_cast<AlertWithListData::AlertType>(type);
@@ -346,8 +342,8 @@ TEST(RecordsRoundTrip, AlertWithListDataComesBackWithEveryEntry)
             entry.linkText = "link";
             entry.context = "c" + std::to_string(n);
             entry.onActionMessage = "OnEntry";
-            entry.iconType = n % 2 ? MessageDetails::AlertTextIcon::warning
-                                   : MessageDetails::AlertTextIcon::none;
+            entry.iconType =
+                n % 2 ? MessageDetails::AlertTextIcon::warning : MessageDetails::AlertTextIcon::none;
             alert.addMessageDetails(entry);
         }
         rows.push_back(alert);
@@ -400,8 +396,7 @@ TEST(RecordsRoundTrip, BarDockAndPinRecordsComeBackWhole)
                                     d.count = -3;
                                 }),
                                 with<DockData>([](DockData& d) { d.count = 2147483647; })});
-    expectRoundTrips<PinData>({with<PinData>([](PinData& p) { p.index = 0; }),
-                               with<PinData>([](PinData& p) {
+    expectRoundTrips<PinData>({with<PinData>([](PinData& p) { p.index = 0; }), with<PinData>([](PinData& p) {
                                    p.type = PinData::PinType::error;
                                    p.index = -1;
                                })});
@@ -437,8 +432,9 @@ TEST(RecordsRead, ReceiverBlockIsFoundAnywhereAndOnlyWhatIsThereIsTaken)
          "<instanceId>i1</instanceId></ActionReceiverClientInfo></x>"
          "<ActionReceiverClientInfo><id>2</id><version>v2</version><instanceId>i2</instanceId>"
          "</ActionReceiverClientInfo></StatusBar>",
-         with<StatusBarData>(
-             [](StatusBarData& r) { r.actionReceiverClientInfo = {"1", "v1", "i1"}; })},
+         with<StatusBarData>([](StatusBarData& r) {
+             r.actionReceiverClientInfo = {"1", "v1", "i1"};
+         })},
     });
 }
 
@@ -451,9 +447,10 @@ TEST(RecordsRead, AlertDataTakesOnlyItsOwnRootButTheReceiverFromAnywhere)
          "<Other><alertText>x</alertText><deep><ActionReceiverClientInfo><id>A</id>"
          "<version>1</version><instanceId>I</instanceId></ActionReceiverClientInfo></deep>"
          "</Other>",
-         with<AlertData>([](AlertData& r) { r.actionReceiverClientInfo = {"A", "1", "I"}; })},
-        {"only visibilityState signin",
-         "<AlertData><visibilityState>signin</visibilityState></AlertData>",
+         with<AlertData>([](AlertData& r) {
+             r.actionReceiverClientInfo = {"A", "1", "I"};
+         })},
+        {"only visibilityState signin", "<AlertData><visibilityState>signin</visibilityState></AlertData>",
          with<AlertData>([](AlertData& r) { r.visibilityState = AlertData::ScrimType::signin; })},
         {"texts differing in case fall back",
          "<AlertData><iconType>Warn</iconType><visibilityState>Modal</visibilityState>"
@@ -489,8 +486,7 @@ TEST(RecordsRead, AlertWithListEntriesTakeFirstChildAndIgnoreOthers)
              r.messages = {entry("first", MessageDetails::AlertTextIcon::none)};
          })},
         {"messages under another root contribute nothing",
-         "<Other><messages><message><heading>x</heading></message></messages></Other>",
-         AlertWithListData()},
+         "<Other><messages><message><heading>x</heading></message></messages></Other>", AlertWithListData()},
     });
 }
 
@@ -498,14 +494,12 @@ TEST(RecordsRead, MissingTypedElementsGiveTheEmptyTextsValueNotTheDefault)
 {
     expectReads<StatusBarData>({
         {"image pause, no actionType", "<StatusBar><imageType>pause</imageType></StatusBar>",
-         with<StatusBarData>(
-             [](StatusBarData& r) { r.imageType = StatusBarData::ImageType::pause; })},
+         with<StatusBarData>([](StatusBarData& r) { r.imageType = StatusBarData::ImageType::pause; })},
     });
     expectReads<DockData>({
         {"not XML keeps true", "not xml", DockData()},
         {"empty Dock gives false", "<Dock/>", with<DockData>([](DockData& r) { r.showCount = false; })},
-        {"count read as a leading number",
-         "<Dock><showCount>true</showCount><count> -12abc</count></Dock>",
+        {"count read as a leading number", "<Dock><showCount>true</showCount><count> -12abc</count></Dock>",
          with<DockData>([](DockData& r) { r.count = -12; })},
     });
     expectReads<PinData>({
@@ -533,7 +527,9 @@ TEST(RecordsRead, HeaderBarKeepsEveryRootChildAndReadsOnlyFourStates)
              r.data = children;
          })},
         {"state 01 reads 0", "<HeaderBar><headerBarState>01</headerBarState></HeaderBar>",
-         with<HeaderBarData>([](HeaderBarData& r) { r.data = {{"headerBarState", "01"}}; })},
+         with<HeaderBarData>([](HeaderBarData& r) {
+             r.data = {{"headerBarState", "01"}};
+         })},
         {"state 3 and a colour",
          "<HeaderBar><headerBarState>3</headerBarState><color>255</color></HeaderBar>",
          with<HeaderBarData>([](HeaderBarData& r) {
@@ -542,8 +538,9 @@ TEST(RecordsRead, HeaderBarKeepsEveryRootChildAndReadsOnlyFourStates)
              r.data = {{"color", "255"}, {"headerBarState", "3"}};
          })},
         {"data taken from any root, typed fields only from HeaderBar",
-         "<Other><progress>9</progress></Other>",
-         with<HeaderBarData>([](HeaderBarData& r) { r.data = {{"progress", "9"}}; })},
+         "<Other><progress>9</progress></Other>", with<HeaderBarData>([](HeaderBarData& r) {
+             r.data = {{"progress", "9"}};
+         })},
     });
 }
 
@@ -610,24 +607,42 @@ std::function<std::string(int)> toText(std::string (Record::*convert)(Enum))
 TEST(RecordConverters, TextsReadAsTheirValuesAndEverythingElseAsTheFallback)
 {
     const std::vector<FromTextCase> cases = {
-        {"AlertIconType", fromText(&AlertData::getAlertIconTypeFromString),
+        {"AlertIconType",
+         fromText(&AlertData::getAlertIconTypeFromString),
          {{"warn", 0}, {"panel", 1}, {"Warn", 1}, {"", 1}}},
-        {"ScrimType", fromText(&AlertData::getScrimTypeFromString),
-         {{"modal", 0}, {"hide_modal", 1}, {"hide_no_network", 2}, {"no_network", 3},
-          {"signin", 4}, {"generic", 5}, {"no_network_retryafter", 6}, {"Modal", 3}, {"", 3}}},
-        {"AlertType", fromText(&AlertWithListData::getAlertTypeFromString),
-         {{"float", 0}, {"modal", 1}, {"modal_noTitle", 2}, {"modal_noTitle_float", 3},
-          {"Float", 1}, {"", 1}}},
-        {"AlertWithListIconType", fromText(&AlertWithListData::getIconTypeFromString),
-         {{"AppsError", 0}, {"FontsError", 1}, {"FilesError", 2}, {"App", 4}, {"app", 0},
-          {"", 0}}},
-        {"AlertTextIcon", fromText(&AlertWithListData::getIconTextTypeFromString),
+        {"ScrimType",
+         fromText(&AlertData::getScrimTypeFromString),
+         {{"modal", 0},
+          {"hide_modal", 1},
+          {"hide_no_network", 2},
+          {"no_network", 3},
+          {"signin", 4},
+          {"generic", 5},
+          {"no_network_retryafter", 6},
+          {"Modal", 3},
+          {"", 3}}},
+        {"AlertType",
+         fromText(&AlertWithListData::getAlertTypeFromString),
+         {{"float", 0},
+          {"modal", 1},
+          {"modal_noTitle", 2},
+          {"modal_noTitle_float", 3},
+          {"Float", 1},
+          {"", 1}}},
+        {"AlertWithListIconType",
+         fromText(&AlertWithListData::getIconTypeFromString),
+         {{"AppsError", 0}, {"FontsError", 1}, {"FilesError", 2}, {"App", 4}, {"app", 0}, {"", 0}}},
+        {"AlertTextIcon",
+         fromText(&AlertWithListData::getIconTextTypeFromString),
          {{"none", 0}, {"warning", 1}, {"None", 1}, {"", 1}}},
-        {"ImageType", fromText(&StatusBarData::getImageTypeFromString),
+        {"ImageType",
+         fromText(&StatusBarData::getImageTypeFromString),
          {{"none", 0}, {"spinner", 1}, {"pause", 2}, {"resume", 0}, {"", 0}}},
-        {"ActionType", fromText(&StatusBarData::getActionTypeFromString),
+        {"ActionType",
+         fromText(&StatusBarData::getActionTypeFromString),
          {{"none", 0}, {"pause", 1}, {"resume", 2}, {"text", 3}, {"spinner", 0}, {"", 0}}},
-        {"PinType", fromText(&PinData::getPinTypeFromString),
+        {"PinType",
+         fromText(&PinData::getPinTypeFromString),
          {{"none", 0}, {"error", 1}, {"Error", 0}, {"", 0}}},
     };
     for (const FromTextCase& c : cases) {
@@ -640,23 +655,39 @@ TEST(RecordConverters, TextsReadAsTheirValuesAndEverythingElseAsTheFallback)
 TEST(RecordConverters, ValuesWriteAsTheirTextsAndEverythingElseAsTheFallback)
 {
     const std::vector<ToTextCase> cases = {
-        {"AlertIconType", toText(&AlertData::getStringOfAlertIconType),
+        {"AlertIconType",
+         toText(&AlertData::getStringOfAlertIconType),
          {{0, "warn"}, {1, "panel"}, {2, "panel"}, {-1, "panel"}}},
-        {"ScrimType", toText(&AlertData::getStringOfScrimType),
-         {{0, "modal"}, {1, "hide_modal"}, {2, "hide_no_network"}, {3, "no_network"},
-          {4, "signin"}, {5, "generic"}, {6, "no_network_retryafter"}, {7, "no_network"},
+        {"ScrimType",
+         toText(&AlertData::getStringOfScrimType),
+         {{0, "modal"},
+          {1, "hide_modal"},
+          {2, "hide_no_network"},
+          {3, "no_network"},
+          {4, "signin"},
+          {5, "generic"},
+          {6, "no_network_retryafter"},
+          {7, "no_network"},
           {-1, "no_network"}}},
-        {"AlertType", toText(&AlertWithListData::getStringOfAlertType),
-         {{0, "float"}, {1, "modal"}, {2, "modal_noTitle"}, {3, "modal_noTitle_float"},
-          {7, "modal"}}},
-        {"AlertWithListIconType", toText(&AlertWithListData::getStringOfIconType),
-         {{0, "AppsError"}, {1, "FontsError"}, {2, "FilesError"}, {3, "AppsError"}, {4, "App"},
+        {"AlertType",
+         toText(&AlertWithListData::getStringOfAlertType),
+         {{0, "float"}, {1, "modal"}, {2, "modal_noTitle"}, {3, "modal_noTitle_float"}, {7, "modal"}}},
+        {"AlertWithListIconType",
+         toText(&AlertWithListData::getStringOfIconType),
+         {{0, "AppsError"},
+          {1, "FontsError"},
+          {2, "FilesError"},
+          {3, "AppsError"},
+          {4, "App"},
           {5, "AppsError"}}},
-        {"AlertTextIcon", toText(&AlertWithListData::getStringOfIconTextType),
+        {"AlertTextIcon",
+         toText(&AlertWithListData::getStringOfIconTextType),
          {{0, "none"}, {1, "warning"}, {2, "warning"}, {-1, "warning"}}},
-        {"ImageType", toText(&StatusBarData::getStringOfImageType),
+        {"ImageType",
+         toText(&StatusBarData::getStringOfImageType),
          {{0, "none"}, {1, "spinner"}, {2, "pause"}, {3, "none"}}},
-        {"ActionType", toText(&StatusBarData::getStringOfActionType),
+        {"ActionType",
+         toText(&StatusBarData::getStringOfActionType),
          {{0, "none"}, {1, "pause"}, {2, "resume"}, {3, "text"}, {4, "none"}}},
         {"PinType", toText(&PinData::getStringOfPinType), {{0, "none"}, {1, "error"}, {2, "none"}}},
     };

@@ -57,8 +57,9 @@ struct Applet {
     /* The reply to `command` sent to `targetID`, released as the host must. */
     std::string send(const char* targetID, const char* command, const char* payload = "") const
     {
-        MessageStruct record = {2,      "Applet", targetID, "1.0",   "1",     "Q4Container_BL", "1.0", "1",
-                                command, payload, false,    false,   false,   "",               false};
+        MessageStruct record = {2,     "Applet", targetID, "1.0",   "1",   "Q4Container_BL",
+                                "1.0", "1",      command,  payload, false, false,
+                                false, "",       false};
         ReleaseOutputFn release = nullptr;
         const char* reply = processMessage(&record, &release);
         std::string text = reply != nullptr ? reply : "(null)";
@@ -101,7 +102,10 @@ struct Case {
     int mode;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TwoAppletsTest : public ::testing::TestWithParam<Case> {
 protected:
@@ -123,7 +127,8 @@ TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
     const Case& c = GetParam();
     Applet panel;
     Applet greeter;
-    InitializationStructure panelInit = {nullptr, &hostSend<kPanelHost>, &hostLog<kPanelHost>, nullptr, nullptr};
+    InitializationStructure panelInit = {nullptr, &hostSend<kPanelHost>, &hostLog<kPanelHost>, nullptr,
+                                         nullptr};
     InitializationStructure greeterInit = {nullptr, &hostSend<kGreeterHost>, &hostLog<kGreeterHost>, nullptr,
                                            nullptr};
     const char* panelArguments =
@@ -183,7 +188,8 @@ TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
         const std::vector<std::string>& modules = records[log.host].logModules;
         EXPECT_FALSE(modules.empty()) << log.module;
         for (const std::string& module : modules) {
-            EXPECT_TRUE(module == log.module || module == "PelixUtils") << log.module << " logged as " << module;
+            EXPECT_TRUE(module == log.module || module == "PelixUtils")
+                << log.module << " logged as " << module;
         }
     }
 }
@@ -193,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(OrdersAndModes, TwoAppletsTest,
                                            Case{"PanelFirstGlobal", true, RTLD_GLOBAL},
                                            Case{"GreeterFirstLocal", false, RTLD_LOCAL},
                                            Case{"GreeterFirstGlobal", false, RTLD_GLOBAL}),
-                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -40,8 +40,10 @@ TEST_F(IdentityTest, HighDpiOnlyForExactlyOne)
     const struct {
         const char* element;
         bool expected;
-    } cases[] = {{"<isHighDPI>1</isHighDPI>", true},     {"<isHighDPI>true</isHighDPI>", false},
-                 {"<isHighDPI> 1</isHighDPI>", false},   {"<isHighDPI>0</isHighDPI>", false},
+    } cases[] = {{"<isHighDPI>1</isHighDPI>", true},
+                 {"<isHighDPI>true</isHighDPI>", false},
+                 {"<isHighDPI> 1</isHighDPI>", false},
+                 {"<isHighDPI>0</isHighDPI>", false},
                  {"", false}};
     for (const auto& c : cases) {
         Reinitialize(std::string("<CommandLineArguments>") + c.element + "</CommandLineArguments>");

@@ -35,9 +35,9 @@ MessageObject Filled(const std::string& payload)
 void ExpectDefault(const MessageObject& m)
 {
     EXPECT_EQ(m.targetType, "Invalid");
-    for (const std::string* text : {&m.targetID, &m.targetVersion, &m.targetInstanceID, &m.sourceID,
-                                    &m.sourceVersion, &m.sourceInstanceID, &m.requestID, &m.message,
-                                    &m.xmlData}) {
+    for (const std::string* text :
+         {&m.targetID, &m.targetVersion, &m.targetInstanceID, &m.sourceID, &m.sourceVersion,
+          &m.sourceInstanceID, &m.requestID, &m.message, &m.xmlData}) {
         EXPECT_EQ(*text, "");
     }
     EXPECT_FALSE(m.isAsync);
@@ -113,10 +113,10 @@ TEST(CommandDocument, RoundTripRestoresTextsAndReadFlags)
 TEST(CommandDocument, DefaultObjectWritesEveryElementInOrder)
 {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"requestID", ""},       {"targetType", "Invalid"}, {"targetID", ""},
-        {"targetVersion", ""},   {"targetInstanceID", ""},  {"sourceID", ""},
-        {"sourceVersion", ""},   {"sourceInstanceID", ""},  {"message", ""},
-        {"isAsync", "false"},    {"enableLog", "true"},     {"mainThread", "false"},
+        {"requestID", ""},          {"targetType", "Invalid"}, {"targetID", ""},
+        {"targetVersion", ""},      {"targetInstanceID", ""},  {"sourceID", ""},
+        {"sourceVersion", ""},      {"sourceInstanceID", ""},  {"message", ""},
+        {"isAsync", "false"},       {"enableLog", "true"},     {"mainThread", "false"},
         {"isMsgExternal", "false"}, {"xmlData", ""},
     };
     EXPECT_EQ(Children(MessageObject().ConvertToXMLString()), expected);
@@ -148,7 +148,9 @@ TEST(CommandDocument, MessageThatNoReaderWouldAcceptIsUndefined)
     const Case cases[] = {
         {"control character", &MessageObject::message, "Pi\x01ng"},
         {"bytes that are not UTF-8", &MessageObject::sourceID, "s\xFF\xFEid"},
-        {"control character in a text payload", &MessageObject::xmlData, "a\x02" "b"},
+        {"control character in a text payload", &MessageObject::xmlData,
+         "a\x02"
+         "b"},
         // The entity's declaration stays behind with the payload's own
         // document; the reference alone is not well-formed.
         {"entity of the payload's DTD", &MessageObject::xmlData,
@@ -170,11 +172,11 @@ TEST(CommandDocument, FlagsReadOnlyTheirExactTexts)
         bool isAsync, enableLog, mainThread;
     };
     const Case cases[] = {
-        {"isAsync", "true", true, true, false},     {"isAsync", "1", false, true, false},
-        {"isAsync", "TRUE", false, true, false},    {"isAsync", " true", false, true, false},
+        {"isAsync", "true", true, true, false},      {"isAsync", "1", false, true, false},
+        {"isAsync", "TRUE", false, true, false},     {"isAsync", " true", false, true, false},
         {"enableLog", "false", false, false, false}, {"enableLog", "FALSE", false, true, false},
-        {"enableLog", "0", false, true, false},     {"enableLog", "", false, true, false},
-        {"mainThread", "true", false, true, true},  {"mainThread", "yes", false, true, false},
+        {"enableLog", "0", false, true, false},      {"enableLog", "", false, true, false},
+        {"mainThread", "true", false, true, true},   {"mainThread", "yes", false, true, false},
     };
     for (const Case& c : cases) {
         const std::string document = std::string("<command><message>M</message><") + c.element + ">" +
@@ -235,9 +237,9 @@ TEST(CommandDocument, EmptyOrUnparsableTextGivesDefaults)
         ExpectDefault(MessageObject{std::string(text)});
     }
     // An external entity is never loaded into a field.
-    const MessageObject external(std::string(
-        "<!DOCTYPE command [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
-        "<command><message>&x;</message></command>"));
+    const MessageObject external(
+        std::string("<!DOCTYPE command [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+                    "<command><message>&x;</message></command>"));
     EXPECT_EQ(external.message, "");
 }
 

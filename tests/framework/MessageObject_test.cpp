@@ -53,9 +53,9 @@ TEST(MessageObject, DefaultsAreInvalidTargetWithLoggingOn)
     EXPECT_FALSE(m.isAsync);
     EXPECT_FALSE(m.mainThread);
     EXPECT_FALSE(m.isMsgExternal);
-    for (const std::string* text : {&m.targetID, &m.targetVersion, &m.targetInstanceID, &m.sourceID,
-                                    &m.sourceVersion, &m.sourceInstanceID, &m.requestID, &m.message,
-                                    &m.xmlData}) {
+    for (const std::string* text :
+         {&m.targetID, &m.targetVersion, &m.targetInstanceID, &m.sourceID, &m.sourceVersion,
+          &m.sourceInstanceID, &m.requestID, &m.message, &m.xmlData}) {
         EXPECT_TRUE(text->empty());
     }
 }

@@ -30,8 +30,8 @@ TEST(OutgoingMessage, WithSourceSetsItAndTheMainThreadFlag)
     const std::string id = "com.test.source";
     const std::string version = "1.5";
     const std::string instance = "s-inst";
-    ExpectSame(outgoingMessage({"Applet", kTargetID, kTargetVersion}, {id, version, instance},
-                               "Show", "text", false, true),
+    ExpectSame(outgoingMessage({"Applet", kTargetID, kTargetVersion}, {id, version, instance}, "Show", "text",
+                               false, true),
                "<command><targetType>Applet</targetType><targetID>com.test.target</targetID>"
                "<targetVersion>2.0</targetVersion><sourceID>com.test.source</sourceID>"
                "<sourceVersion>1.5</sourceVersion><sourceInstanceID>s-inst</sourceInstanceID>"

@@ -54,14 +54,13 @@ TEST_F(EntryPointsTest, RepliesAreStaticOrHeapWithTheLibrarysRelease)
         bool onHeap;
     };
     const Case cases[] = {
-        {"Literal", "Success", false},
-        {"OwnedEmpty", "", false},
-        {"Echo", "echo:<x/>", true},
-        {"Both", "payload", false},  // the payload table wins
+        {"Literal", "Success", false}, {"OwnedEmpty", "", false},
+        {"Echo", "echo:<x/>", true},   {"Both", "payload", false},  // the payload table wins
         {"NotRegistered", "", false},
     };
     for (const Case& c : cases) {
-        SimulatedHost::PluginReply reply = host->processRecord(Record(Incoming(c.command, "<x/>")).get(), false);
+        SimulatedHost::PluginReply reply =
+            host->processRecord(Record(Incoming(c.command, "<x/>")).get(), false);
         EXPECT_EQ(reply.text, c.text) << c.command;
         EXPECT_FALSE(reply.slotUntouched) << c.command;
         if (c.onHeap) {
@@ -120,9 +119,8 @@ TEST_F(EntryPointsTest, VersionOneRecordsHaveNoRequestId)
 
 TEST_F(EntryPointsTest, AHandlerMaySendBeforeItReturns)
 {
-    host->route("Core", "", "Nested", [](const SimulatedHost::SentMessage& m) {
-        return Reply::Text("core saw " + m.xmlData);
-    });
+    host->route("Core", "", "Nested",
+                [](const SimulatedHost::SentMessage& m) { return Reply::Text("core saw " + m.xmlData); });
     EXPECT_EQ(host->processMessage(Incoming("SendsFirst", "<q/>")).text, "core saw <q/>");
     ASSERT_EQ(host->sent().size(), 1u);
     const SimulatedHost::SentMessage& nested = host->sent()[0];

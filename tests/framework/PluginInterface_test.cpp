@@ -16,14 +16,14 @@ namespace {
 TEST(PluginInterface, CAndCppAgreeOnTheMessageRecord)
 {
     const std::vector<size_t> cpp = {
-        offsetof(MessageStruct, structVersion),   offsetof(MessageStruct, targetType),
-        offsetof(MessageStruct, targetID),        offsetof(MessageStruct, targetVersion),
+        offsetof(MessageStruct, structVersion),    offsetof(MessageStruct, targetType),
+        offsetof(MessageStruct, targetID),         offsetof(MessageStruct, targetVersion),
         offsetof(MessageStruct, targetInstanceID), offsetof(MessageStruct, sourceID),
-        offsetof(MessageStruct, sourceVersion),   offsetof(MessageStruct, sourceInstanceID),
-        offsetof(MessageStruct, message),         offsetof(MessageStruct, xmlData),
-        offsetof(MessageStruct, isAsync),         offsetof(MessageStruct, enableLog),
-        offsetof(MessageStruct, mainThread),      offsetof(MessageStruct, requestID),
-        offsetof(MessageStruct, isMsgExternal),   sizeof(MessageStruct)};
+        offsetof(MessageStruct, sourceVersion),    offsetof(MessageStruct, sourceInstanceID),
+        offsetof(MessageStruct, message),          offsetof(MessageStruct, xmlData),
+        offsetof(MessageStruct, isAsync),          offsetof(MessageStruct, enableLog),
+        offsetof(MessageStruct, mainThread),       offsetof(MessageStruct, requestID),
+        offsetof(MessageStruct, isMsgExternal),    sizeof(MessageStruct)};
     std::vector<size_t> c(32, 0);
     c.resize(verdles_c_message_offsets(c.data(), c.size()));
     EXPECT_EQ(c, cpp);

@@ -64,10 +64,12 @@ TEST_F(ManagerTest, SendFamilyAddressesAndFlagsEachMessage)
         bool isAsync;
     };
     const Case cases[] = {
-        {[](ProcessMessageManager& m) { return m.sendSyncMessageToCore("Ping", "<p/>"); }, "Core", "", "", false},
-        {[](ProcessMessageManager& m) { return m.sendAsyncMessageToCore("Ping", "<p/>"); }, "Core", "", "", true},
-        {[](ProcessMessageManager& m) { return m.sendSyncMessageToContainer("Ping", "<p/>"); }, "Container", "",
-         "", false},
+        {[](ProcessMessageManager& m) { return m.sendSyncMessageToCore("Ping", "<p/>"); }, "Core", "", "",
+         false},
+        {[](ProcessMessageManager& m) { return m.sendAsyncMessageToCore("Ping", "<p/>"); }, "Core", "", "",
+         true},
+        {[](ProcessMessageManager& m) { return m.sendSyncMessageToContainer("Ping", "<p/>"); }, "Container",
+         "", "", false},
         {[](ProcessMessageManager& m) { return m.sendAsyncMessageToContainer("Ping", "<p/>"); }, "Container",
          "", "", true},
         {[](ProcessMessageManager& m) { return m.sendSyncMessageToApplet("X", "2.0", "Ping", "<p/>"); },

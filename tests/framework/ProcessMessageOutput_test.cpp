@@ -61,8 +61,8 @@ TEST(ProcessMessageOutput, DataAndStringPreferANonEmptyLiteral)
         std::string str;
     };
     const Case cases[] = {
-        {nullptr, "", false, ""},  {"", "", false, ""},       {"", "own", true, "own"},
-        {"lit", "", true, "lit"},  {"lit", "own", true, "lit"}, {nullptr, "own", true, "own"},
+        {nullptr, "", false, ""}, {"", "", false, ""},         {"", "own", true, "own"},
+        {"lit", "", true, "lit"}, {"lit", "own", true, "lit"}, {nullptr, "own", true, "own"},
     };
     for (const Case& c : cases) {
         ProcessMessageOutput output(c.owned);

@@ -25,7 +25,8 @@ RawSend Send(const SimulatedHost& host, const std::string& type, const std::stri
     message.targetID = id;
     message.message = command;
     RawSend sent;
-    sent.reply = host.initializationStructure().sendMessageFnPtr(message.convertToMessageStruct(), &sent.release);
+    sent.reply =
+        host.initializationStructure().sendMessageFnPtr(message.convertToMessageStruct(), &sent.release);
     return sent;
 }
 
@@ -45,9 +46,8 @@ TEST(SimulatedHost, NewestMatchingRouteAnswers)
     SimulatedHost host;
     host.setDefaultReply(Reply::Text("default"));
     host.route("Applet", SimulatedHost::kAny, "Ping", Reply::Text("any applet"));
-    host.route("Applet", "B", "Ping", [](const SimulatedHost::SentMessage& m) {
-        return Reply::Text("B got " + m.message);
-    });
+    host.route("Applet", "B", "Ping",
+               [](const SimulatedHost::SentMessage& m) { return Reply::Text("B got " + m.message); });
     host.route("Core", "", "Quiet", Reply::None());
 
     EXPECT_EQ(SendAndRelease(host, "Applet", "A", "Ping"), "any applet");
@@ -88,8 +88,8 @@ TEST(SimulatedHost, FormatsLogLinesIncludingTaggedOnes)
     SimulatedHost host;
     const HostLogMessageFn log = host.initializationStructure().logMessageFnPtr;
     log(30, "VerdlesUI", "", "", "", "Initialize called: %s (%d)", "args", 4);
-    log(20, "VerdlesUI", "ProcessMessageManager", "", "", "MethodNotFound",
-        "WARN: %s message is not defined", "Foo");
+    log(20, "VerdlesUI", "ProcessMessageManager", "", "", "MethodNotFound", "WARN: %s message is not defined",
+        "Foo");
     ASSERT_EQ(host.logLines().size(), 2u);
     EXPECT_EQ(host.logLines()[0].text, "Initialize called: args (4)");
     EXPECT_EQ(host.logLines()[1].text, "MethodNotFound: WARN: Foo message is not defined");

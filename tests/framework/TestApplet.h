@@ -22,15 +22,15 @@ public:
     /* Registers every handler below in the static tables. */
     static void RegisterHandlers();
 
-    ProcessMessageOutput literal(const std::string& xml);      // "Success"
-    ProcessMessageOutput echo(const std::string& xml);         // owned "echo:" + xml
-    ProcessMessageOutput ownedEmpty(const std::string& xml);   // owned ""
-    ProcessMessageOutput payloadTable(const std::string& xml); // "payload"
-    ProcessMessageOutput wholeMessage(const MessageObject& m); // owned requestID|message|xmlData
-    ProcessMessageOutput messageTable(const MessageObject& m); // "message"
-    ProcessMessageOutput sendsFirst(const std::string& xml);   // core's reply to "Nested"
-    ProcessMessageOutput identity(const std::string& xml);     // owned appletID
-    ProcessMessageOutput throws(const std::string& xml);       // std::bad_alloc
+    ProcessMessageOutput literal(const std::string& xml);       // "Success"
+    ProcessMessageOutput echo(const std::string& xml);          // owned "echo:" + xml
+    ProcessMessageOutput ownedEmpty(const std::string& xml);    // owned ""
+    ProcessMessageOutput payloadTable(const std::string& xml);  // "payload"
+    ProcessMessageOutput wholeMessage(const MessageObject& m);  // owned requestID|message|xmlData
+    ProcessMessageOutput messageTable(const MessageObject& m);  // "message"
+    ProcessMessageOutput sendsFirst(const std::string& xml);    // core's reply to "Nested"
+    ProcessMessageOutput identity(const std::string& xml);      // owned appletID
+    ProcessMessageOutput throws(const std::string& xml);        // std::bad_alloc
 
     bool throwOnInitialize = false;
     bool initialize(const char* commandLineArguments, InitializationStructure* init) override;

@@ -30,24 +30,34 @@ struct OrderCase {
 TEST_F(ChildPanelsTest, ChildrenAreKeptAndVisitedInKeyOrder)
 {
     const std::vector<OrderCase> cases = {
-        {"declared 3, 1, 2", {Element("C", "3"), Element("A", "1"), Element("B", "2")},
-         {"A_BL", "B_BL", "C_BL"}, {1, 2, 3}},
-        {"BrindlePanel sits at key 1", {Element("Late", "5"), Element("BrindlePanel", "5"), Element("Zero", "0")},
-         {"Zero_BL", "BrindlePanel_BL", "Late_BL"}, {0, 1, 5}},
-        {"a later order 1 displaces BrindlePanel", {Element("BrindlePanel", "5"), Element("One", "1")},
-         {"One_BL"}, {1}},
-        {"a later BrindlePanel displaces order 1", {Element("One", "1"), Element("BrindlePanel", "5")},
-         {"BrindlePanel_BL"}, {1}},
+        {"declared 3, 1, 2",
+         {Element("C", "3"), Element("A", "1"), Element("B", "2")},
+         {"A_BL", "B_BL", "C_BL"},
+         {1, 2, 3}},
+        {"BrindlePanel sits at key 1",
+         {Element("Late", "5"), Element("BrindlePanel", "5"), Element("Zero", "0")},
+         {"Zero_BL", "BrindlePanel_BL", "Late_BL"},
+         {0, 1, 5}},
+        {"a later order 1 displaces BrindlePanel",
+         {Element("BrindlePanel", "5"), Element("One", "1")},
+         {"One_BL"},
+         {1}},
+        {"a later BrindlePanel displaces order 1",
+         {Element("One", "1"), Element("BrindlePanel", "5")},
+         {"BrindlePanel_BL"},
+         {1}},
         {"duplicate keys keep the last", {Element("First", "2"), Element("Second", "2")}, {"Second_BL"}, {2}},
         {"non-numeric orders share key 0",
          {Element("P", "abc"), Element("Q", ""), Element("R", " 4x"), Element("S", "-1")},
-         {"S_BL", "Q_BL", "R_BL"}, {-1, 0, 4}},
+         {"S_BL", "Q_BL", "R_BL"},
+         {-1, 0, 4}},
         {"other relationships and parents are ignored",
          {Element("Kept", "2"), Element("Sibling", "1", "1.0", "SiblingOf"),
           Element("Foreign", "1", "1.0", "PanelOf", "OtherPanel"),
           Element("WrongType", "1", "1.0", "PanelOf", "VerdlesPanel", "UI"),
           Element("Glued", "1", "1.0", "PanelOf", "VerdlesPanel_BL", "")},
-         {"Kept_BL"}, {2}},
+         {"Kept_BL"},
+         {2}},
         {"no relationship answer", {}, {}, {}},
     };
     for (const OrderCase& c : cases) {
@@ -126,7 +136,8 @@ TEST_F(ChildPanelsTest, FinalizeUnloadsTheChildrenTheCoreNamesNow)
     Start({Element("Old", "1")});
     relationships = Relationships({Element("Two", "2"), Element("One", "1")});
     EXPECT_EQ(host->finalize(""), 1);
-    EXPECT_EQ(AppletDocuments("UnloadApplet"), (std::vector<std::string>{Document("One_BL"), Document("Two_BL")}));
+    EXPECT_EQ(AppletDocuments("UnloadApplet"),
+              (std::vector<std::string>{Document("One_BL"), Document("Two_BL")}));
 
     relationships = "not xml";
     host->clearRecords();

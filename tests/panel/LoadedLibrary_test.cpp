@@ -1,7 +1,7 @@
 // libVerdlesPanel.so loaded with dlopen, as the host loads it: the panel
 // answers through the library's own exported entry points.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

@@ -52,7 +52,8 @@ TEST_F(LocalizationTest, TitleIsUndefinedWithoutAUsableAnswer)
         {Reply::Text("not xml"), "Undefined"},
         {Reply::Text("<localizedData><other>x</other></localizedData>"), "Undefined"},
         {Reply::Text("<localizedData><data></data></localizedData>"), "Undefined"},
-        {Reply::Text("<reply><localizedData><data>Titel &amp; mehr</data></localizedData></reply>"), "Titel & mehr"},
+        {Reply::Text("<reply><localizedData><data>Titel &amp; mehr</data></localizedData></reply>"),
+         "Titel & mehr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first.text);

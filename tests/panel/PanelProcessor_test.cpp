@@ -26,13 +26,19 @@ const std::vector<TableEntry>& Table()
 {
     static const std::vector<TableEntry> table = {
         {"Init", static_cast<MessageMethod>(&Self::Init), Goes::Init},
-        {"sylvexLaunched", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels), Goes::ToUIAndChildren},
-        {"sylvexTerminated", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels), Goes::ToUIAndChildren},
-        {"freezePanel", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels), Goes::ToUIAndChildren},
-        {"unFreezePanel", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels), Goes::ToUIAndChildren},
-        {"UpdateAccessToken", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels), Goes::ToUIAndChildren},
+        {"sylvexLaunched", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels),
+         Goes::ToUIAndChildren},
+        {"sylvexTerminated", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels),
+         Goes::ToUIAndChildren},
+        {"freezePanel", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels),
+         Goes::ToUIAndChildren},
+        {"unFreezePanel", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels),
+         Goes::ToUIAndChildren},
+        {"UpdateAccessToken", static_cast<MessageMethod>(&Self::SendMessageToUIAndChildPanels),
+         Goes::ToUIAndChildren},
         {"ShowingProxyDialog", static_cast<MessageMethod>(&Self::SendMessageToChildPanels), Goes::ToChildren},
-        {"proxyCredentialsUpdated", static_cast<MessageMethod>(&Self::SendMessageToChildPanels), Goes::ToChildren},
+        {"proxyCredentialsUpdated", static_cast<MessageMethod>(&Self::SendMessageToChildPanels),
+         Goes::ToChildren},
         {"PeriodicRefresh", static_cast<MessageMethod>(&Self::SendMessageToChildPanels), Goes::ToChildren},
         {"UserContextData", static_cast<MessageMethod>(&Self::SendMessageToChildPanels), Goes::ToChildren},
         {"SignInComplete", static_cast<MessageMethod>(&Self::SignInComplete), Goes::ToChildren},
@@ -59,8 +65,8 @@ TEST_F(PanelProcessorTest, InitializeRegistersTheNineteenCommands)
         SCOPED_TRACE(entry.command);
         if (entry.handler == nullptr) {
             const auto& registered = ProcessMessageManager::mFunctionMapper.at(entry.command);
-            EXPECT_TRUE(registered.method == static_cast<ProcessMessageManager::PayloadHandler::Method>(
-                                                 &Self::ShowProxyDialog));
+            EXPECT_TRUE(registered.method ==
+                        static_cast<ProcessMessageManager::PayloadHandler::Method>(&Self::ShowProxyDialog));
             EXPECT_EQ(registered.object, nullptr);
             continue;
         }
@@ -79,9 +85,7 @@ TEST_F(PanelProcessorTest, EveryCommandRepliesAndReachesItsReceivers)
         const SimulatedHost::PluginReply reply = host->processMessage(Incoming(entry.command, "<p/>"));
         std::vector<std::string> expected;
         switch (entry.goes) {
-        case Goes::Init:
-            expected = {"VerdlesPanel_UI:INIT", "Alpha_BL:Init", "Beta_BL:Init"};
-            break;
+        case Goes::Init: expected = {"VerdlesPanel_UI:INIT", "Alpha_BL:Init", "Beta_BL:Init"}; break;
         case Goes::ToUIAndChildren:
             expected = {"VerdlesPanel_UI:" + std::string(entry.command)};
             [[fallthrough]];  // then the children
@@ -89,9 +93,7 @@ TEST_F(PanelProcessorTest, EveryCommandRepliesAndReachesItsReceivers)
             expected.push_back("Alpha_BL:" + std::string(entry.command));
             expected.push_back("Beta_BL:" + std::string(entry.command));
             break;
-        case Goes::ToContainer:
-            expected = {"Q4Container_BL:ShowProxyDialog"};
-            break;
+        case Goes::ToContainer: expected = {"Q4Container_BL:ShowProxyDialog"}; break;
         }
         EXPECT_EQ(Trace(), expected);
         if (entry.goes == Goes::ToContainer) {
@@ -137,12 +139,12 @@ TEST_F(PanelProcessorTest, InitFromASenderThatIsNotTextSendsNothing)
 {
     Start({Element("Alpha", "1")});
     const char* const senders[] = {
-        "s\xFF\xFEid",       // bytes that are never UTF-8
-        "s\xC0\xAFid",       // overlong encoding
-        "s\xED\xA0\x80id",   // surrogate
-        "s\xE2\x82",         // truncated sequence
-        "s\x01id",           // control character
-        "s\xEF\xBF\xBFid",   // U+FFFF
+        "s\xFF\xFEid",      // bytes that are never UTF-8
+        "s\xC0\xAFid",      // overlong encoding
+        "s\xED\xA0\x80id",  // surrogate
+        "s\xE2\x82",        // truncated sequence
+        "s\x01id",          // control character
+        "s\xEF\xBF\xBFid",  // U+FFFF
     };
     for (const char* sender : senders) {
         SCOPED_TRACE(sender);
@@ -306,8 +308,8 @@ TEST_F(PanelProcessorTest, SecondInitializeReplacesTheContainerClient)
     Start();
     const ContainerClient* first = Panel().containerClient;
     ASSERT_NE(first, nullptr);
-    const std::string again = std::string(kArguments).replace(
-        std::string(kArguments).find("inst-1"), 6, "inst-2");
+    const std::string again =
+        std::string(kArguments).replace(std::string(kArguments).find("inst-1"), 6, "inst-2");
     ASSERT_EQ(host->initialize(again), 1);
     ASSERT_NE(Panel().containerClient, nullptr);
     EXPECT_EQ(Panel().containerClient->sourceInstanceID, "inst-2");

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "../container_client/RecordTestSupport.h"
 #include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 #include <VerdlesPanel/panel/VerdlesBLMessageProcessor.h>
-#include "../container_client/RecordTestSupport.h"
 
 namespace PanelTestSupport {
 
@@ -29,16 +29,14 @@ constexpr const char kArguments[] =
 /* One applet_relationship_element naming this panel (VerdlesPanel, BL) as
    parent unless told otherwise. */
 inline std::string Element(const std::string& name, const std::string& order,
-                           const std::string& version = "1.0",
-                           const std::string& relationship = "PanelOf",
+                           const std::string& version = "1.0", const std::string& relationship = "PanelOf",
                            const std::string& relativeName = "VerdlesPanel",
                            const std::string& relativeType = "BL", const std::string& type = "BL")
 {
-    return "<applet_relationship_element><relationship>" + relationship + "</relationship><name>" +
-           name + "</name><type>" + type + "</type><version>" + version +
-           "</version><relative_name>" + relativeName + "</relative_name><relative_type>" +
-           relativeType + "</relative_type><relative_order>" + order +
-           "</relative_order></applet_relationship_element>";
+    return "<applet_relationship_element><relationship>" + relationship + "</relationship><name>" + name +
+           "</name><type>" + type + "</type><version>" + version + "</version><relative_name>" +
+           relativeName + "</relative_name><relative_type>" + relativeType +
+           "</relative_type><relative_order>" + order + "</relative_order></applet_relationship_element>";
 }
 
 inline std::string Relationships(const std::vector<std::string>& elements)

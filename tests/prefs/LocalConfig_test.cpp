@@ -144,8 +144,8 @@ TEST_F(LocalConfigTest, FailedLoadsChangeNothing)
         {"unclosed reply", Reply::Text("<reply><output>" + other)},
         {"no output element", Reply::Text("<reply><path>" + other + "</path></reply>")},
         {"empty output", Reply::Text("<reply><output></output></reply>")},
-        {"missing file", Reply::Text("<reply><output>" + (directory / "absent.xml").string() +
-                                     "</output></reply>")},
+        {"missing file",
+         Reply::Text("<reply><output>" + (directory / "absent.xml").string() + "</output></reply>")},
         {"empty file", Reply::Text("<reply><output>" + emptyFile + "</output></reply>")},
         {"file without markup", Reply::Text("<reply><output>" + noElement + "</output></reply>")},
         {"directory", Reply::Text("<reply><output>" + directory.string() + "</output></reply>")},
@@ -162,7 +162,8 @@ TEST_F(LocalConfigTest, FailedLoadsChangeNothing)
 TEST_F(LocalConfigTest, AFileWithNothingToReadLoadsAndAddsNothing)
 {
     EXPECT_TRUE(load("bare.xml", "<Q4Config><other/></Q4Config>"));
-    EXPECT_TRUE(load("foreign.xml", "<settings><namespace name=\"n\"><p name=\"k\">v</p></namespace></settings>"));
+    EXPECT_TRUE(
+        load("foreign.xml", "<settings><namespace name=\"n\"><p name=\"k\">v</p></namespace></settings>"));
     EXPECT_TRUE(prefs.namespaceProperties.empty());
     EXPECT_TRUE(prefs.hostRedirections.empty());
 }
@@ -178,7 +179,8 @@ TEST_F(LocalConfigTest, NeverLoadsExternalEntities)
 {
     const std::string secret = writeFile("secret.txt", "SECRET-CONTENT");
     ASSERT_TRUE(load("entities.xml", "<?xml version=\"1.0\"?>\n"
-                                     "<!DOCTYPE Q4Config [<!ENTITY ext SYSTEM \"file://" + secret +
+                                     "<!DOCTYPE Q4Config [<!ENTITY ext SYSTEM \"file://" +
+                                         secret +
                                          "\">]>\n"
                                          "<Q4Config><config><namespace name=\"n\">"
                                          "<p name=\"k\">&ext;</p><p name=\"after\">kept</p>"
@@ -245,7 +247,8 @@ TEST_F(LocalConfigTest, RedirectionRules)
         {"https://svc.example.com/api/more", "https://svc.example.com/api/more"},
         // The scheme and authority prefix: every occurrence replaced.
         {"http://a.example.com/path?q=1", "https://b.example.com/path?q=1"},
-        {"http://a.example.com/r?u=http://a.example.com/x", "https://b.example.com/r?u=https://b.example.com/x"},
+        {"http://a.example.com/r?u=http://a.example.com/x",
+         "https://b.example.com/r?u=https://b.example.com/x"},
         {"http://e.example.com/p", "https://f.example.com/p"},
         // Case-sensitive; another scheme is another prefix.
         {"HTTP://a.example.com/p", "HTTP://a.example.com/p"},

@@ -13,8 +13,7 @@ namespace {
 
 class NotificationsFilterTest : public PrefsTest {
 protected:
-    const std::map<std::string, std::string> keys{{"syncDone", "notifySyncDone"},
-                                                  {"quota", "notifyQuota"}};
+    const std::map<std::string, std::string> keys{{"syncDone", "notifySyncDone"}, {"quota", "notifyQuota"}};
 };
 
 TEST_F(NotificationsFilterTest, OnlyTheExactReplyOneEnables)
@@ -24,9 +23,9 @@ TEST_F(NotificationsFilterTest, OnlyTheExactReplyOneEnables)
         bool shown;
     };
     const std::vector<Case> cases = {
-        {Reply::Text("1"), true},      {Reply::StaticText("1"), true}, {Reply::Text("0"), false},
-        {Reply::Text("true"), false},  {Reply::Text(""), false},       {Reply::None(), false},
-        {Reply::Text(" 1"), false},    {Reply::Text("1\n"), false},    {Reply::Text("<v>1</v>"), false},
+        {Reply::Text("1"), true},     {Reply::StaticText("1"), true}, {Reply::Text("0"), false},
+        {Reply::Text("true"), false}, {Reply::Text(""), false},       {Reply::None(), false},
+        {Reply::Text(" 1"), false},   {Reply::Text("1\n"), false},    {Reply::Text("<v>1</v>"), false},
     };
     info.encrypted = true;
     NotificationsFilter filter(keys, &gateway, info);
@@ -37,19 +36,18 @@ TEST_F(NotificationsFilterTest, OnlyTheExactReplyOneEnables)
         EXPECT_EQ(filter.canShowNotification("quota"), c.shown);
         ASSERT_EQ(host->sent().size(), 1u);
         EXPECT_EQ(host->sent()[0].message, "GetValue");
-        EXPECT_EQ(PayloadChildren(host->sent()[0].xmlData),
-                  (Children{{"root:q4prefs", ""},
-                            {"appID", "com.verdles.panel.app"},
-                            {"key", "notifyQuota"},
-                            {"default", "1"},
-                            {"encrypted", "true"}}));
+        EXPECT_EQ(PayloadChildren(host->sent()[0].xmlData), (Children{{"root:q4prefs", ""},
+                                                                      {"appID", "com.verdles.panel.app"},
+                                                                      {"key", "notifyQuota"},
+                                                                      {"default", "1"},
+                                                                      {"encrypted", "true"}}));
     }
 }
 
 TEST_F(NotificationsFilterTest, AsksTheServiceAtEveryCall)
 {
     NotificationsFilter filter(keys, &gateway, info);
-    EXPECT_TRUE(host->sent().empty());  // building the filter sends nothing
+    EXPECT_TRUE(host->sent().empty());                    // building the filter sends nothing
     EXPECT_TRUE(filter.canShowNotification("syncDone"));  // never stored: the default "1"
     PrefsManagerWrapper prefs(&gateway, info);
     ASSERT_TRUE(prefs.setValue("notifySyncDone", "0", true, false));

@@ -73,8 +73,7 @@ public:
     {
         host.route("Applet", kAppletID, "GetValue", [this](const SimulatedHost::SentMessage& m) {
             const auto stored = values.find(PayloadValue(m.xmlData, "key"));
-            return Reply::Text(stored != values.end() ? stored->second
-                                                      : PayloadValue(m.xmlData, "default"));
+            return Reply::Text(stored != values.end() ? stored->second : PayloadValue(m.xmlData, "default"));
         });
         host.route("Applet", kAppletID, "SetValue", [this](const SimulatedHost::SentMessage& m) {
             values[PayloadValue(m.xmlData, "key")] = PayloadValue(m.xmlData, "value");

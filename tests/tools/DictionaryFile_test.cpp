@@ -19,13 +19,14 @@ TEST(DictionaryFile, FindsTheFirstEntryOfAKey)
     };
     const Case cases[] = {
         {"$$$/A/Title=Titolo\n", "$$$/A/Title", "Titolo"},
-        {"# $$$/A/Title=comment\r\n\n$$$/A/Title=Titolo\r\n", "$$$/A/Title", "Titolo"},  // CR LF, comment, blank
-        {"k=a=b\nk=second", "k", "a=b"},                                                  // first "=", first entry
+        {"# $$$/A/Title=comment\r\n\n$$$/A/Title=Titolo\r\n", "$$$/A/Title",
+         "Titolo"},                       // CR LF, comment, blank
+        {"k=a=b\nk=second", "k", "a=b"},  // first "=", first entry
         {"k=last line without end", "k", "last line without end"},
-        {"key=x\n", "k", ""},                                                             // a prefix is not the key
-        {"k\nk2=y\n", "k", ""},                                                           // no "="
+        {"key=x\n", "k", ""},    // a prefix is not the key
+        {"k\nk2=y\n", "k", ""},  // no "="
         {"=empty key\n", "", "empty key"},
-        {"a=b=c\n", "a=b", ""},                                                           // no key holds an "="
+        {"a=b=c\n", "a=b", ""},  // no key holds an "="
         {"k=\n", "k", ""},
     };
     for (const Case& each : cases) {

@@ -81,7 +81,8 @@ ToolRun runTool(const std::string& arguments, const std::string& directory = "")
     static int counter = 0;
     const std::string base = output("run" + std::to_string(++counter));
     const std::string command = (directory.empty() ? std::string() : "cd '" + directory + "' && ") + "'" +
-                                VERDLES_HOST_TOOL + "' " + arguments + " >'" + base + ".out' 2>'" + base + ".err'";
+                                VERDLES_HOST_TOOL + "' " + arguments + " >'" + base + ".out' 2>'" + base +
+                                ".err'";
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -130,10 +131,12 @@ TEST(HostToolValidate, TheWellBehavedPluginPassesEveryCheckOfTheGenericSession)
     ASSERT_GE(checks, 16u);
     const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("with the generic session (applet id test_plugin_good)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("with the generic session (applet id test_plugin_good)"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find(std::to_string(checks) + " checks: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" 0 failed, 0 crashed, 0 timed out"), std::string::npos) << run.out;
-    const ToolRun named = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --applet-id Notes_BL --check session-passes");
+    const ToolRun named = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good +
+                                  " --applet-id Notes_BL --check session-passes");
     EXPECT_NE(named.out.find("(applet id Notes_BL)"), std::string::npos) << named.out;
 }
 
@@ -152,7 +155,8 @@ TEST(HostToolValidate, EveryCheckIsListedWithADescriptionAndReportsInThatOrder)
         const std::size_t at = run.out.find("{\"kind\":\"check\",\"name\":\"" + name + "\"");
         EXPECT_NE(at, std::string::npos) << name;
         reported.push_back(name);
-        EXPECT_TRUE(reported.size() < 2 || at > run.out.find("\"name\":\"" + reported[reported.size() - 2] + "\""))
+        EXPECT_TRUE(reported.size() < 2 ||
+                    at > run.out.find("\"name\":\"" + reported[reported.size() - 2] + "\""))
             << name << " out of order";
     }
     EXPECT_NE(run.out.find("{\"kind\":\"result\""), std::string::npos);
@@ -169,9 +173,11 @@ struct FaultCase {
 TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
 {
     const FaultCase cases[] = {
-        {VERDLES_TEST_PLUGIN_NULL_REPLY, "", "replies-never-null", "failed", "processMessage returned null for"},
+        {VERDLES_TEST_PLUGIN_NULL_REPLY, "", "replies-never-null", "failed",
+         "processMessage returned null for"},
         {VERDLES_TEST_PLUGIN_CRASH, "", "invalid-records", "crashed", "crashed"},
-        {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "", "host-replies-released-once", "failed", "host replies never released"},
+        {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "", "host-replies-released-once", "failed",
+         "host replies never released"},
         {VERDLES_TEST_PLUGIN_READ_RELEASED, "", "host-replies-released-once", "failed",
          "read the host's reply to .*GetAppletRelationshipInfo.* after releasing it"},
         {VERDLES_TEST_PLUGIN_RELEASE_UNREAD, "", "host-replies-released-once", "failed",
@@ -182,11 +188,13 @@ TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
          "heap-replies-release", "failed", "left the reply allocated"},
 #endif
         {VERDLES_TEST_PLUGIN_STDOUT, "", "silent-stdio", "failed", "wrote to standard output .*processing"},
-        {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "no-calls-after-finalize", "timed-out", "timed out after 1 s"},
+        {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "no-calls-after-finalize", "timed-out",
+         "timed out after 1 s"},
         {VERDLES_TEST_PLUGIN_HANG, "--cpu-limit 1 --timeout 60", "finalize-null-argument", "timed-out",
          "exceeded the CPU-time limit of 1 s"},
         {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "exports", "failed", "does not export finalize"},
-        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "replies-never-null", "skipped", "needs the three entry points"},
+        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "replies-never-null", "skipped",
+         "needs the three entry points"},
         {VERDLES_TEST_PLUGIN_FORK, "--timeout 2", "replies-never-null", "passed", "every reply a text"},
         {VERDLES_TEST_PLUGIN_CLOSE_STDIO, "", "standard-streams-open", "failed",
          "closed standard input; closed standard output; closed standard error"},
@@ -204,8 +212,8 @@ TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
          "with --faults [0-9]+: plugin misbehaving: crashed.* during step 1 \\(initialize\\)"},
     };
     for (const FaultCase& fault : cases) {
-        const ToolRun run = runTool(std::string("validate ") + fault.plugin + " --json --check " + fault.check + " " +
-                                    fault.arguments);
+        const ToolRun run = runTool(std::string("validate ") + fault.plugin + " --json --check " +
+                                    fault.check + " " + fault.arguments);
         const bool passes = std::string(fault.result) == "passed" || std::string(fault.result) == "skipped";
         EXPECT_EQ(run.exitCode, passes ? 0 : 1) << fault.plugin << "\n" << run.out << run.err;
         const std::string line = checkLine(run.out, fault.check);
@@ -277,8 +285,9 @@ TEST(HostToolValidate, ALoadErrorIsOneLineAndExitStatusTwo)
 
 TEST(HostToolValidate, TheApplet_sOwnScenarioDrivesTheSessionChecks)
 {
-    const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --scenario " +
-                                data("test-plugin.xml") + " --check session-passes --check replies-never-null");
+    const ToolRun run =
+        runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --scenario " +
+                data("test-plugin.xml") + " --check session-passes --check replies-never-null");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("with the scenario \"test-plugin\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("9 expectations met"), std::string::npos) << run.out;
@@ -289,8 +298,10 @@ TEST(HostToolValidate, InProcessRunsWithoutForkingAndSkipsWhatNeedsAProcess)
 {
     const ToolRun run = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --in-process --json");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(checkLine(run.out, "silent-stdio").find("\"result\":\"skipped\""), std::string::npos) << run.out;
-    EXPECT_NE(checkLine(run.out, "invalid-records").find("\"result\":\"passed\""), std::string::npos) << run.out;
+    EXPECT_NE(checkLine(run.out, "silent-stdio").find("\"result\":\"skipped\""), std::string::npos)
+        << run.out;
+    EXPECT_NE(checkLine(run.out, "invalid-records").find("\"result\":\"passed\""), std::string::npos)
+        << run.out;
 }
 
 TEST(HostToolValidate, OnlyTheFaultyBehaviourFails)
@@ -320,11 +331,14 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
 {
     const std::string scenario = " --scenario " + data("test-plugin.xml");
     const SessionEndCase cases[] = {
-        {VERDLES_TEST_PLUGIN_EXIT, "", "the plug-in ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_EXIT, "",
+         "the plug-in ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
         {VERDLES_TEST_PLUGIN_ABORT, "", "crashed.* during step 3 \\(canSelfUpdate\\)"},
-        {VERDLES_TEST_PLUGIN_KILL, "", "crashed with signal 9 \\(Killed\\) during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_KILL, "",
+         "crashed with signal 9 \\(Killed\\) during step 3 \\(canSelfUpdate\\)"},
         {VERDLES_TEST_PLUGIN_CRASH, "", "crashed.* during step 2 \\(Init\\)"},
-        {VERDLES_TEST_PLUGIN_HANG_INITIALIZE, "--timeout 1", "timed out after 1 s during step 1 \\(initialize\\)"},
+        {VERDLES_TEST_PLUGIN_HANG_INITIALIZE, "--timeout 1",
+         "timed out after 1 s during step 1 \\(initialize\\)"},
         {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "timed out after 1 s during step 6 \\(finalize\\)"},
         {VERDLES_TEST_PLUGIN_THREAD, "", "1 thread of the plug-in still running after finalize"},
         {VERDLES_TEST_PLUGIN_LATE_SEND, "", "sent \"LateHello\" after finalize"},
@@ -335,13 +349,17 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
             ToolRun run = runTool(std::string(item.plugin) + scenario + " " + item.arguments + format);
             run.out = std::regex_replace(run.out, std::regex("\\\\\""), "\"");  // JSON's escaped quotes
             EXPECT_EQ(run.exitCode, 1) << item.plugin << format << "\n" << run.out << run.err;
-            EXPECT_TRUE(std::regex_search(run.out, std::regex("plugin misbehaving: " + std::string(item.end))))
-                << item.plugin << format << "\n" << run.out;
+            EXPECT_TRUE(
+                std::regex_search(run.out, std::regex("plugin misbehaving: " + std::string(item.end))))
+                << item.plugin << format << "\n"
+                << run.out;
             // The steps before the end are all there, and so is the result.
-            EXPECT_NE(run.out.find("GetAppletRelationshipInfo"), std::string::npos) << item.plugin << "\n" << run.out;
+            EXPECT_NE(run.out.find("GetAppletRelationshipInfo"), std::string::npos) << item.plugin << "\n"
+                                                                                    << run.out;
             EXPECT_TRUE(run.out.find("result: FAIL") != std::string::npos ||
                         run.out.find("{\"kind\":\"result\",\"passed\":false") != std::string::npos)
-                << item.plugin << format << "\n" << run.out;
+                << item.plugin << format << "\n"
+                << run.out;
         }
     }
 }
@@ -349,7 +367,8 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
 TEST(HostToolSession, OutputPathsAreFixedBeforeThePluginCanChangeDirectory)
 {
     const std::string name = "chdir-" + std::to_string(getpid()) + ".svg";
-    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_CHDIR) + " --diagram " + name, VERDLES_TOOL_TEST_OUTPUT);
+    const ToolRun run =
+        runTool(std::string(VERDLES_TEST_PLUGIN_CHDIR) + " --diagram " + name, VERDLES_TOOL_TEST_OUTPUT);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(readFile(output(name)).empty());
     EXPECT_TRUE(readFile("/" + name).empty());
@@ -389,22 +408,25 @@ TEST(HostToolSession, AFaultPlanIsReproduciblePrintedAndCatchesAFragilePlugin)
     EXPECT_EQ(first.out, again.out);
     const int seed = seedThatNullsTheFirstReply();
     ASSERT_GE(seed, 0);
-    const ToolRun fragile = runTool(std::string(VERDLES_TEST_PLUGIN_FRAGILE) + " --faults " + std::to_string(seed));
+    const ToolRun fragile =
+        runTool(std::string(VERDLES_TEST_PLUGIN_FRAGILE) + " --faults " + std::to_string(seed));
     EXPECT_EQ(fragile.exitCode, 1);
-    EXPECT_TRUE(std::regex_search(fragile.out, std::regex("~ the reply to \"GetAppletRelationshipInfo\" was replaced: "
-                                                          "null\n.*! plugin misbehaving: crashed")))
+    EXPECT_TRUE(std::regex_search(fragile.out,
+                                  std::regex("~ the reply to \"GetAppletRelationshipInfo\" was replaced: "
+                                             "null\n.*! plugin misbehaving: crashed")))
         << fragile.out;
 }
 
 TEST(HostToolSession, ARecordedSessionReplaysAsARegressionTest)
 {
     const std::string recorded = output("test-plugin.jsonl");
-    const ToolRun record = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("test-plugin.xml") +
-                                   " --record " + recorded);
+    const ToolRun record = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " +
+                                   data("test-plugin.xml") + " --record " + recorded);
     ASSERT_EQ(record.exitCode, 0) << record.out << record.err;
     const ToolRun same = runTool("compare " + recorded);
     EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
-    EXPECT_NE(same.out.find("same: every host call answered and every message sent as recorded"), std::string::npos)
+    EXPECT_NE(same.out.find("same: every host call answered and every message sent as recorded"),
+              std::string::npos)
         << same.out;
     const ToolRun changed = runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_CHANGED);
     EXPECT_EQ(changed.exitCode, 1) << changed.out << changed.err;
@@ -428,7 +450,8 @@ TEST(HostToolSession, TheDefaultSessionRecordedAndReplayedAgainstThePanelIsTheSa
     EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
     const ToolRun changed = runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_CHANGED + " --json");
     EXPECT_EQ(changed.exitCode, 1);
-    EXPECT_NE(changed.out.find("{\"kind\":\"difference\",\"side\":\"recorded\""), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find("{\"kind\":\"difference\",\"side\":\"recorded\""), std::string::npos)
+        << changed.out;
 }
 
 TEST(HostToolRun, AMissingExportIsNamed)
@@ -443,7 +466,8 @@ TEST(HostToolRun, AMissingExportIsNamed)
 
 TEST(HostToolRun, ExpectationsOfEveryKindHold)
 {
-    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("test-plugin.xml"));
+    const ToolRun run =
+        runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("test-plugin.xml"));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("expectations: 9 passed, 0 failed"), std::string::npos) << run.out;
 }
@@ -453,8 +477,9 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
     const ToolRun run =
         runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time instead of 2"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time instead of 2"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("expectation failed: Init answers Failure: the reply was \"Success\""),
               std::string::npos)
@@ -488,8 +513,8 @@ TEST(HostToolRun, ABrokenScenarioIsAUsageError)
 
 TEST(HostToolRun, UnreleasedHostRepliesAreAContractFault)
 {
-    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_NEVER_RELEASE) + " --scenario " +
-                            data("test-plugin.xml"));
+    const ToolRun run =
+        runTool(std::string(VERDLES_TEST_PLUGIN_NEVER_RELEASE) + " --scenario " + data("test-plugin.xml"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("contract check failed: plugin misbehaving: 4 host replies were never released"),
               std::string::npos)
@@ -519,8 +544,8 @@ TEST(HostToolRun, SecretsAreMaskedInTraceJsonAndDiagram)
 
 TEST(HostToolRun, JsonLinesCarryEveryEvent)
 {
-    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --json --scenario " +
-                            data("test-plugin.xml"));
+    const ToolRun run =
+        runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --json --scenario " + data("test-plugin.xml"));
     std::istringstream lines(run.out);
     std::string line;
     std::vector<std::string> kinds;
@@ -547,17 +572,17 @@ TEST(HostToolRun, JsonLinesCarryEveryEvent)
 
 TEST(HostToolRun, VerboseShowsEveryRecordFieldOfHostCallsAndSends)
 {
-    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --verbose --scenario " +
-                                data("test-plugin.xml"));
+    const ToolRun run =
+        runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --verbose --scenario " + data("test-plugin.xml"));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string fields = " targetType=Applet targetID=[^ ]* targetVersion=[^ ]* targetInstanceID=[^ ]* "
                                "sourceID=[^ ]* sourceVersion=[^ ]* sourceInstanceID=[^ ]* requestID=[^ ]* "
                                "isAsync=0 enableLog=1 mainThread=0 isMsgExternal=0\n";
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("host -> [^\n]*canSelfUpdate[^\n]*\n *record: structVersion=1" +
-                                                      fields)))
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("host -> [^\n]*canSelfUpdate[^\n]*\n *record: structVersion=1" + fields)))
         << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("-> ui  canSelfUpdate[^\n]*\n *record: structVersion=2" +
-                                                      fields)))
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("-> ui  canSelfUpdate[^\n]*\n *record: structVersion=2" + fields)))
         << run.out;
 }
 
@@ -584,8 +609,9 @@ std::string renderedDom(const std::string& path)
     const std::string command = chromium() +
                                 " --headless --disable-gpu --disable-quic --no-first-run"
                                 " --disable-background-networking --disable-component-update --disable-sync"
-                                " --user-data-dir=" + profile + (geteuid() == 0 ? " --no-sandbox" : "") +
-                                " --dump-dom 'file://" + path + "' >'" + dom + "' 2>/dev/null";
+                                " --user-data-dir=" +
+                                profile + (geteuid() == 0 ? " --no-sandbox" : "") + " --dump-dom 'file://" +
+                                path + "' >'" + dom + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     std::system((std::string("rm -rf '") + profile + "'").c_str());
     for (pid_t leftover : ownChildren()) {  // the browser's helpers, reaped by this process
@@ -646,8 +672,9 @@ TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
         const std::size_t idStart = run.out.find("\"stepID\":\"", at) + 10;
         const std::string id = run.out.substr(idStart, run.out.find('"', idStart) - idStart);
         ++calls;
-        EXPECT_NE(dom.find("class=\"step\" data-step=\"" + std::to_string(calls) + "\" data-id=\"" + id + "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            dom.find("class=\"step\" data-step=\"" + std::to_string(calls) + "\" data-id=\"" + id + "\""),
+            std::string::npos)
             << id;
     }
     EXPECT_EQ(calls, 9u);
@@ -656,7 +683,8 @@ TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
     const std::string key = "{\"kind\":\"expectation\",\"name\":\"";
     for (std::size_t at = run.out.find(key); at != std::string::npos; at = run.out.find(key, at + 1)) {
         const std::size_t nameStart = at + key.size();
-        const std::string name = run.out.substr(nameStart, run.out.find("\",\"passed\"", nameStart) - nameStart);
+        const std::string name =
+            run.out.substr(nameStart, run.out.find("\",\"passed\"", nameStart) - nameStart);
         ++expectations;
         EXPECT_NE(dom.find("<td class=\"name\">" + name + "</td>"), std::string::npos) << name;
     }
@@ -675,7 +703,8 @@ TEST(HostToolBrowser, NoLabelOfTheDiagramOverlapsAnotherOrReachesPastItsArrow)
         const std::string text = readFile(svg);
         const std::string page = output("browser-svg.html");
         std::ofstream(page) << "<!DOCTYPE html><html><body>" << text.substr(text.find("<svg"))
-                            << "<pre id=\"verdict\">not run</pre><script>" << kLabelCheck << "</script></body></html>";
+                            << "<pre id=\"verdict\">not run</pre><script>" << kLabelCheck
+                            << "</script></body></html>";
         const std::string dom = renderedDom(page);
         const std::size_t at = dom.find("<pre id=\"verdict\">");
         ASSERT_NE(at, std::string::npos) << dom;
@@ -689,7 +718,8 @@ class DefaultSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        trace = new ToolRun(runTool(std::string(VERDLES_PANEL_LIBRARY) + " --diagram " + output("default.svg")));
+        trace =
+            new ToolRun(runTool(std::string(VERDLES_PANEL_LIBRARY) + " --diagram " + output("default.svg")));
         json = new ToolRun(runTool(std::string(VERDLES_PANEL_LIBRARY) + " --json"));
     }
     static void TearDownTestSuite()
@@ -708,9 +738,9 @@ TEST_F(DefaultSession, TheTraceShowsTheWholeLifecycle)
 {
     EXPECT_EQ(trace->exitCode, 0) << trace->out << trace->err;
     std::size_t at = 0;
-    for (const char* step : {"initialize", "LoadApplet", "Init", "sylvexLaunched", "SignInComplete",
-                             "canSelfUpdate", "ShowProxyDialog", "NoSuchCommand", "SignedOut",
-                             "finalize", "UnloadApplet"}) {
+    for (const char* step :
+         {"initialize", "LoadApplet", "Init", "sylvexLaunched", "SignInComplete", "canSelfUpdate",
+          "ShowProxyDialog", "NoSuchCommand", "SignedOut", "finalize", "UnloadApplet"}) {
         at = trace->out.find(std::string("  ") + step + "  ", at);
         EXPECT_NE(at, std::string::npos) << step << " missing or out of order in\n" << trace->out;
         if (at == std::string::npos) {

@@ -12,7 +12,9 @@ TEST(JsonString, EscapesWhatJsonNeedsAndRepairsBadUtf8)
         {"a\nb\tc\r", "\"a\\nb\\tc\\r\""},
         {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
-        {"bad\xFF" "end", "\"bad\\ufffdend\""},
+        {"bad\xFF"
+         "end",
+         "\"bad\\ufffdend\""},
         {"cut\xC3", "\"cut\\ufffd\""},
     };
     for (const auto& item : cases) {

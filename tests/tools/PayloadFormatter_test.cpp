@@ -17,8 +17,10 @@ TEST(PayloadFormatter, MasksSecretElementsAndAttributesInAnyLetterCase)
     const MaskCase cases[] = {
         {"<p><proxyPassword>pw</proxyPassword><user>u</user></p>",
          "<p><proxyPassword>***</proxyPassword><user>u</user></p>"},
-        {"<proxy-preferences><proxy-user>u</proxy-user><proxy-password>pw</proxy-password></proxy-preferences>",
-         "<proxy-preferences><proxy-user>u</proxy-user><proxy-password>***</proxy-password></proxy-preferences>"},
+        {"<proxy-preferences><proxy-user>u</proxy-user><proxy-password>pw</proxy-password></"
+         "proxy-preferences>",
+         "<proxy-preferences><proxy-user>u</proxy-user><proxy-password>***</proxy-password></"
+         "proxy-preferences>"},
         {"<a ACCESS_TOKEN=\"t\" id=\"1\"/>", "<a ACCESS_TOKEN=\"***\" id=\"1\"/>"},
         {"<a><ClientSECRET>s</ClientSECRET><TokenList><token>1</token><token>2</token></TokenList></a>",
          "<a><ClientSECRET>***</ClientSECRET><TokenList>***</TokenList></a>"},

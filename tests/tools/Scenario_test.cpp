@@ -32,9 +32,9 @@ TEST(Scenario, TheDefaultSessionIsTheFullLifecycleWithThreeChildrenOutOfOrder)
     for (const Step& step : scenario.steps) {
         steps.push_back(step.kind == Step::Kind::Send ? step.fields.at("message") : step.id);
     }
-    const std::vector<std::string> lifecycle = {"initialize", "Init", "sylvexLaunched", "SignInComplete",
-                                                "canSelfUpdate", "ShowProxyDialog", "NoSuchCommand",
-                                                "SignedOut", "finalize"};
+    const std::vector<std::string> lifecycle = {"initialize",     "Init",          "sylvexLaunched",
+                                                "SignInComplete", "canSelfUpdate", "ShowProxyDialog",
+                                                "NoSuchCommand",  "SignedOut",     "finalize"};
     EXPECT_EQ(steps, lifecycle);
     EXPECT_FALSE(scenario.expectations.empty());
 }
@@ -49,8 +49,10 @@ TEST(Scenario, ReadsServicesStepsAndExpectations)
         "<container id='C' default='false'><reply command='X' kind='static'>yes</reply></container>"
         "<localization locale='fr_FR' dictionary='dict'><text key='k'>v</text></localization>"
         "<preferences config='/abs/c.xml'><value appID='a' key='k'>1</value></preferences>"
-        "<children><child name='N' type='T' version='9' order='4'><reply command='Y' kind='none'/></child></children>"
-        "<session><send command='Go' id='go' structVersion='1' isAsync='1' requestID='r'><p a='1'/></send></session>"
+        "<children><child name='N' type='T' version='9' order='4'><reply command='Y' "
+        "kind='none'/></child></children>"
+        "<session><send command='Go' id='go' structVersion='1' isAsync='1' requestID='r'><p "
+        "a='1'/></send></session>"
         "<expect><received to='core' command='LoadApplet' count='2' targetVersion='9'/>"
         "<reply step='go' contains='true'>ok</reply><nothing to='ui'/></expect>"
         "</scenario>";
@@ -96,7 +98,8 @@ TEST(Scenario, MistakesAreNamed)
         {"<scenario><session/><container><reply command='a' kind='later'/></container></scenario>",
          "kind\" must be heap, static or none"},
         {"<scenario><session/><expect><sequence/></expect></scenario>", "lists no <received>"},
-        {"<scenario><session><send command='a'/></session><expect><reply step='b'>x</reply></expect></scenario>",
+        {"<scenario><session><send command='a'/></session><expect><reply "
+         "step='b'>x</reply></expect></scenario>",
          "<reply step=\"b\">: the session has no step of that id"},
     };
     for (const auto& item : cases) {

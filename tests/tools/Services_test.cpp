@@ -45,10 +45,12 @@ protected:
 TEST_F(ServicesTest, TheCoreDescribesTheChildrenAsDeclared)
 {
     load("<children><child name='B' version='2' order='3'/>"
-         "<child name='C' type='UI' order='x' relationship='Other' relativeName='P' relativeType='Q'/></children>");
+         "<child name='C' type='UI' order='x' relationship='Other' relativeName='P' "
+         "relativeType='Q'/></children>");
     VerdlesHost::XmlElement root;
     std::string error;
-    ASSERT_TRUE(VerdlesHost::ParseXmlTree(ask(message("Core", "Core", "GetAppletRelationshipInfo")), root, error));
+    ASSERT_TRUE(
+        VerdlesHost::ParseXmlTree(ask(message("Core", "Core", "GetAppletRelationshipInfo")), root, error));
     EXPECT_EQ(root.name, "applet_relationship_info");
     ASSERT_EQ(root.children.size(), 2u);
     const VerdlesHost::XmlElement& first = root.children[0];
@@ -83,8 +85,7 @@ TEST_F(ServicesTest, TheCoreKeepsLoadBookkeepingAndNotesMistakes)
     EXPECT_EQ(ask(message("Core", "Core", "Ping")), "pong");  // scripted: answered, not noted
     const std::vector<std::string> notes = {
         "the core was asked to load \"Z_BL\", which no relationship names",
-        "the core was asked to unload \"B_BL\", which is not loaded",
-        "the core does not know \"Reboot\""};
+        "the core was asked to unload \"B_BL\", which is not loaded", "the core does not know \"Reboot\""};
     EXPECT_EQ(services->notes(), notes);
     // A child addressed while not loaded is noted once.
     ask(message("Applet", "B_BL", "Init"));
@@ -96,7 +97,8 @@ TEST_F(ServicesTest, AppletsAnswerFromTheScenario)
 {
     load("<container><reply command='IsOfflineMode'>false</reply></container>"
          "<ui default='ok'><reply command='INIT' kind='none'/></ui>"
-         "<children><child name='A'><reply command='canSelfUpdate'>0</reply></child><child name='B'/></children>"
+         "<children><child name='A'><reply command='canSelfUpdate'>0</reply></child><child "
+         "name='B'/></children>"
          "<applet id='X_BL' default='x'/>");
     EXPECT_EQ(ask(message("Applet", "Q4Container_BL", "ShowProxyDialog")), "true");
     EXPECT_EQ(ask(message("Container", "", "IsOfflineMode")), "false");

@@ -44,8 +44,9 @@ static HostLogMessageFn hostLog;
 /* Kept so that no read of a reply is optimised away. */
 static volatile size_t lastReplyLength;
 
-static const char* const kHandled[] = {"Init", "sylvexLaunched", "SignInComplete", "SignedOut",
-                                       "ShowProxyDialog", "canSelfUpdate", "Echo", NULL};
+static const char* const kHandled[] = {
+    "Init", "sylvexLaunched", "SignInComplete", "SignedOut", "ShowProxyDialog", "canSelfUpdate", "Echo",
+    NULL};
 
 static bool releaseText(const void* text)
 {
@@ -115,9 +116,9 @@ static size_t sendToHost(const char* targetType, const char* targetID, const cha
 static bool isValid(const MessageStruct* record)
 {
     return record != NULL && record->targetType != NULL && record->targetID != NULL &&
-           record->targetVersion != NULL && record->targetInstanceID != NULL &&
-           record->sourceID != NULL && record->sourceVersion != NULL &&
-           record->sourceInstanceID != NULL && record->message != NULL && record->xmlData != NULL;
+           record->targetVersion != NULL && record->targetInstanceID != NULL && record->sourceID != NULL &&
+           record->sourceVersion != NULL && record->sourceInstanceID != NULL && record->message != NULL &&
+           record->xmlData != NULL;
 }
 
 static bool handles(const char* command)

@@ -30,8 +30,7 @@ using PelixUtils::FileUtils::UnmountDmgAtPath;
 using Lines = std::vector<std::pair<int, std::string>>;
 using testsupport::xmlPlist;
 
-const char* const kMountNote =
-    "NOTE Failed to mount the package dmg. checking if already mounted...";
+const char* const kMountNote = "NOTE Failed to mount the package dmg. checking if already mounted...";
 const char* const kInfoFailed = "Error Failed to find the already mounted location ....";
 
 /* The lines the logger received, as (level, text); every one must come
@@ -55,8 +54,8 @@ void writeFile(const std::string& path, const std::string& content)
 
 std::string dictWithString(const std::string& key, const std::string& value)
 {
-    return xmlPlist("<dict><key>CFBundleName</key><string>Sample</string><key>" + key +
-                    "</key><string>" + value + "</string></dict>");
+    return xmlPlist("<dict><key>CFBundleName</key><string>Sample</string><key>" + key + "</key><string>" +
+                    value + "</string></dict>");
 }
 
 /* The same dictionary in binary form, written by libplist. */
@@ -179,15 +178,13 @@ TEST_F(DylibVersionTest, ReadsVersionFromTheTextSegmentsInfoPlist)
     EXPECT_EQ(version.minor, 7);
     EXPECT_EQ(version.revision, 0);
     EXPECT_EQ(version.build, 270);
-    EXPECT_EQ(lines(),
-              (Lines{{30, "Version for the dylib " + path() + " successfully obtained"}}));
+    EXPECT_EQ(lines(), (Lines{{30, "Version for the dylib " + path() + " successfully obtained"}}));
 }
 
 TEST_F(DylibVersionTest, BinaryPropertyListAndShortVersionKeepMissingComponents)
 {
     StringUtils::PackageVersion version;
-    ASSERT_TRUE(versionOf(buildImage(binaryDictWithString("CFBundleVersion", "4.2")).bytes,
-                          version));
+    ASSERT_TRUE(versionOf(buildImage(binaryDictWithString("CFBundleVersion", "4.2")).bytes, version));
     EXPECT_EQ(version.major, 4);
     EXPECT_EQ(version.minor, 2);
     EXPECT_EQ(version.revision, 1);
@@ -208,21 +205,17 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
         return bytes;
     };
     const std::vector<Case> cases = {
-        {"no CFBundleVersion", buildImage(dictWithString("CFBundleShortVersionString", "3.7"))
-                                   .bytes},
+        {"no CFBundleVersion", buildImage(dictWithString("CFBundleShortVersionString", "3.7")).bytes},
         {"version not a string",
-         buildImage(xmlPlist("<dict><key>CFBundleVersion</key><integer>3</integer></dict>"))
-             .bytes},
+         buildImage(xmlPlist("<dict><key>CFBundleVersion</key><integer>3</integer></dict>")).bytes},
         // Only the decoy in "__DATA" is named "__info_plist" then.
         {"no __info_plist section",
          buildImage(dictWithString("CFBundleVersion", "3.7.0.270"), "__info_plisx").bytes},
         {"section data not a property list", buildImage("not a property list").bytes},
-        {"64-bit magic", buildImage(dictWithString("CFBundleVersion", "3.7.0.270"),
-                                    "__info_plist", 0xFEEDFACF)
-                             .bytes},
-        {"multi-architecture magic", buildImage(dictWithString("CFBundleVersion", "3.7.0.270"),
-                                                "__info_plist", 0xBEBAFECA)
-                                         .bytes},
+        {"64-bit magic",
+         buildImage(dictWithString("CFBundleVersion", "3.7.0.270"), "__info_plist", 0xFEEDFACF).bytes},
+        {"multi-architecture magic",
+         buildImage(dictWithString("CFBundleVersion", "3.7.0.270"), "__info_plist", 0xBEBAFECA).bytes},
         {"no load commands", withWord(16, 0)},
         {"shorter than the header", truncated(20)},
         {"truncated inside a load command", truncated(valid.textCommand + 20)},
@@ -232,14 +225,16 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
         {"cmdsize smaller than a load command", withWord(valid.firstCommand + 4, 4)},
         {"segment smaller than a segment command", withWord(valid.textCommand + 4, 40)},
         {"more section records than the segment holds", withWord(valid.textCommand + 48, 3)},
-        {"more load commands than the file holds", [] {
+        {"more load commands than the file holds",
+         [] {
              Image image = buildImage(dictWithString("CFBundleVersion", "3.7.0.270"), "__other");
              putWord(image.bytes, 16, 1000);
              return image.bytes;
          }()},
         {"section offset past the end", withWord(valid.infoRecord + 40, 0xFFFFFFF0)},
         {"section size past the end", withWord(valid.infoRecord + 36, 0xFFFFFFF0)},
-        {"property list too large to parse safely", buildImage(testsupport::binaryNested(100000, false)).bytes},
+        {"property list too large to parse safely",
+         buildImage(testsupport::binaryNested(100000, false)).bytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +243,7 @@ TEST_F(DylibVersionTest, MalformedOrForeignImagesFailWithoutReadingOutside)
         EXPECT_FALSE(versionOf(c.bytes, version));
         EXPECT_EQ(version.major, 1);
         EXPECT_EQ(version.build, 1);
-        EXPECT_EQ(lines(),
-                  (Lines{{50, "Error Failed to get the dylib " + path() + "  version"}}));
+        EXPECT_EQ(lines(), (Lines{{50, "Error Failed to get the dylib " + path() + "  version"}}));
     }
 }
 
@@ -259,8 +253,7 @@ TEST_F(DylibVersionTest, FilesThatCannotBeOpenedOrMappedLogTheirOwnLine)
     const std::string missing = root + "/missing.dylib";
     EXPECT_FALSE(GetDynamicLibraryVersion(missing, version, &logger));
     EXPECT_EQ(lines(),
-              (Lines{{50, "Error Failed open the dylib " + missing +
-                              " while getting its version"}}));
+              (Lines{{50, "Error Failed open the dylib " + missing + " while getting its version"}}));
 
     // A directory opens but cannot be mapped; neither can an empty file.
     writeFile(root + "/empty.dylib", "");
@@ -268,8 +261,7 @@ TEST_F(DylibVersionTest, FilesThatCannotBeOpenedOrMappedLogTheirOwnLine)
         logger.lines.clear();
         EXPECT_FALSE(GetDynamicLibraryVersion(unmappable, version, &logger));
         EXPECT_EQ(lines(),
-                  (Lines{{50, "Error Failed map the dylib " + unmappable +
-                                  " while getting its version"}}));
+                  (Lines{{50, "Error Failed map the dylib " + unmappable + " while getting its version"}}));
     }
     EXPECT_EQ(version.major, 1);
 }
@@ -286,13 +278,11 @@ protected:
         PackagesTest::SetUp();
         const std::string tool = root + "/tool/hdiutil";
         fs::create_directories(root + "/tool");
-        testsupport::writeScript(
-            tool,
-            "dir=$(dirname \"$0\")\n"
-            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$dir/calls\"\n"
-            "echo >> \"$dir/calls\"\n"
-            "[ \"$1\" = info ] && cat \"$dir/report\"\n"
-            "exit $(cat \"$dir/$1.status\" 2>/dev/null || echo 0)");
+        testsupport::writeScript(tool, "dir=$(dirname \"$0\")\n"
+                                       "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$dir/calls\"\n"
+                                       "echo >> \"$dir/calls\"\n"
+                                       "[ \"$1\" = info ] && cat \"$dir/report\"\n"
+                                       "exit $(cat \"$dir/$1.status\" 2>/dev/null || echo 0)");
         // The base fixture restores the default settings afterwards.
         PelixUtils::Platform::CurrentSettings().hdiutilPath = tool;
     }
@@ -309,8 +299,8 @@ const char* const kAttachOptions =
 
 std::string imageEntry(const std::string& imagePath, const std::string& entities)
 {
-    return "<dict><key>image-path</key><string>" + imagePath +
-           "</string><key>system-entities</key><array>" + entities + "</array></dict>";
+    return "<dict><key>image-path</key><string>" + imagePath + "</string><key>system-entities</key><array>" +
+           entities + "</array></dict>";
 }
 
 std::string entity(const std::string& mountPoint)
@@ -324,8 +314,8 @@ std::string entity(const std::string& mountPoint)
 
 std::string infoReport(const std::string& images)
 {
-    return xmlPlist("<dict><key>framework</key><string>1</string><key>images</key><array>" +
-                    images + "</array></dict>");
+    return xmlPlist("<dict><key>framework</key><string>1</string><key>images</key><array>" + images +
+                    "</array></dict>");
 }
 
 TEST_F(DiskImageToolTest, AttachAtTheRequestedMountPoint)
@@ -337,8 +327,7 @@ TEST_F(DiskImageToolTest, AttachAtTheRequestedMountPoint)
         {"/images/Sample.dmg", "/Volumes/Sample",
          std::string("[attach][/images/Sample.dmg]") + kAttachOptions + "[/Volumes/Sample]\n"},
         // Relative paths that look like options reach the tool as paths.
-        {"-Sample.dmg", "-mnt",
-         std::string("[attach][./-Sample.dmg]") + kAttachOptions + "[./-mnt]\n"},
+        {"-Sample.dmg", "-mnt", std::string("[attach][./-Sample.dmg]") + kAttachOptions + "[./-mnt]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
@@ -359,23 +348,22 @@ TEST_F(DiskImageToolTest, FailedAttachFindsTheExistingMountOfTheSameImage)
 {
     setStatus("attach", 1);
     const std::string image = root + "/images/Sample.dmg";
-    for (const std::string& written :
-         {root + "/images/./Sample.dmg", root + "//images//Sample.dmg/"}) {
+    for (const std::string& written : {root + "/images/./Sample.dmg", root + "//images//Sample.dmg/"}) {
         SCOPED_TRACE(written);
         std::remove((root + "/tool/calls").c_str());
         logger.lines.clear();
         // Listed as written in one form, asked for in the other: both are standardised.
-        setReport(infoReport(imageEntry(root + "/images/Other.dmg", entity("/Volumes/Other")) +
-                             imageEntry(written, entity("") + entity("/Volumes/Sample 1") +
-                                                     entity("/Volumes/Second"))));
+        setReport(infoReport(
+            imageEntry(root + "/images/Other.dmg", entity("/Volumes/Other")) +
+            imageEntry(written, entity("") + entity("/Volumes/Sample 1") + entity("/Volumes/Second"))));
         std::string requested = "/Volumes/Sample";
         std::string mountPoint;
         bool mountedHere = true;
         EXPECT_TRUE(MountDmgAtPath(image, requested, mountPoint, false, mountedHere, &logger));
         EXPECT_EQ(mountPoint, "/Volumes/Sample 1");
         EXPECT_FALSE(mountedHere);
-        EXPECT_EQ(calls(), "[attach][" + image + "]" + kAttachOptions +
-                               "[/Volumes/Sample]\n[info][-plist]\n");
+        EXPECT_EQ(calls(),
+                  "[attach][" + image + "]" + kAttachOptions + "[/Volumes/Sample]\n[info][-plist]\n");
         EXPECT_EQ(lines(), (Lines{{50, kMountNote}}));
     }
 }
@@ -392,18 +380,22 @@ TEST_F(DiskImageToolTest, FailedAttachWithoutAnExistingMountLeavesTheOutputEmpty
     };
     const std::vector<Case> cases = {
         {"report lacks the image",
-         infoReport(imageEntry(root + "/Other.dmg", entity("/Volumes/Other"))), 0,
+         infoReport(imageEntry(root + "/Other.dmg", entity("/Volumes/Other"))),
+         0,
          {{50, kMountNote}}},
         {"matching image has no mount point",
          infoReport(imageEntry(root + "/Other.dmg", entity("/Volumes/Other")) +
                     imageEntry(image, entity("") + entity(""))),
-         0, {{50, kMountNote}}},
+         0,
+         {{50, kMountNote}}},
         {"images is not an array",
-         xmlPlist("<dict><key>images</key><string>" + image + "</string></dict>"), 0,
+         xmlPlist("<dict><key>images</key><string>" + image + "</string></dict>"),
+         0,
          {{50, kMountNote}}},
-        {"report is not a property list", "hdiutil: info failed - not permitted\n", 0,
-         {{50, kMountNote}}},
-        {"info run fails", infoReport(imageEntry(image, entity("/Volumes/Sample"))), 1,
+        {"report is not a property list", "hdiutil: info failed - not permitted\n", 0, {{50, kMountNote}}},
+        {"info run fails",
+         infoReport(imageEntry(image, entity("/Volumes/Sample"))),
+         1,
          {{50, kMountNote}, {50, kInfoFailed}}},
     };
     for (const Case& c : cases) {
@@ -427,11 +419,9 @@ TEST_F(DiskImageToolTest, MissingToolFailsBothRuns)
     std::string requested = "/Volumes/Sample";
     std::string mountPoint;
     bool mountedHere = false;
-    EXPECT_FALSE(MountDmgAtPath(root + "/Sample.dmg", requested, mountPoint, false, mountedHere,
-                                &logger));
+    EXPECT_FALSE(MountDmgAtPath(root + "/Sample.dmg", requested, mountPoint, false, mountedHere, &logger));
     EXPECT_FALSE(UnmountDmgAtPath("/Volumes/Sample", &logger));
-    EXPECT_EQ(lines(),
-              (Lines{{50, kMountNote}, {50, kInfoFailed}, {50, "Error Failed to unmount"}}));
+    EXPECT_EQ(lines(), (Lines{{50, kMountNote}, {50, kInfoFailed}, {50, "Error Failed to unmount"}}));
 }
 
 TEST_F(DiskImageToolTest, DetachReportsTheToolsVerdict)
@@ -466,10 +456,9 @@ protected:
 TEST_F(BundleTest, FindsTheNamedExecutableInXmlAndBinaryInfoPlists)
 {
     const std::string xmlBundle =
-        makeBundle("Sample.app", dictWithString("CFBundleExecutable", "Sample"),
-                   {"Sample", "Helper"});
-    const std::string binaryBundle = makeBundle(
-        "Binary.app", binaryDictWithString("CFBundleExecutable", "Helper"), {"Sample", "Helper"});
+        makeBundle("Sample.app", dictWithString("CFBundleExecutable", "Sample"), {"Sample", "Helper"});
+    const std::string binaryBundle =
+        makeBundle("Binary.app", binaryDictWithString("CFBundleExecutable", "Helper"), {"Sample", "Helper"});
     std::string executable;
     ASSERT_TRUE(GetBundleExecutablePath(xmlBundle, executable));
     EXPECT_EQ(executable, xmlBundle + "/Contents/MacOS/Sample");
@@ -492,7 +481,8 @@ TEST_F(BundleTest, DirectoriesThatNameNoExecutableLeaveTheOutputAlone)
         {"name leads out of the bundle",
          makeBundle("Escape.app", dictWithString("CFBundleExecutable", "../../../outside"), {})},
         {"Info.plist not a property list", makeBundle("Broken.app", "Sample", {"Sample"})},
-        {"plain directory", [&] {
+        {"plain directory",
+         [&] {
              fs::create_directories(root + "/Plain");
              return root + "/Plain";
          }()},
@@ -531,8 +521,8 @@ protected:
 
 /* A root dictionary of string entries plus "nested": `levels` levels in
    all, the root included, in binary or XML form. */
-std::string deepDictionary(const std::vector<std::pair<std::string, std::string>>& strings,
-                           size_t levels, bool binary)
+std::string deepDictionary(const std::vector<std::pair<std::string, std::string>>& strings, size_t levels,
+                           bool binary)
 {
     if (binary) {
         testsupport::BinaryPlist list;
@@ -559,16 +549,15 @@ std::string deepReport(const std::string& imagePath, size_t levels, bool binary)
     if (binary) {
         testsupport::BinaryPlist list;
         const uint32_t entity = list.dict({{list.string("mount-point"), list.string("/Volumes/Sample")}});
-        const uint32_t imageEntry =
-            list.dict({{list.string("image-path"), list.string(imagePath)},
-                       {list.string("system-entities"), list.array({entity})}});
+        const uint32_t imageEntry = list.dict({{list.string("image-path"), list.string(imagePath)},
+                                               {list.string("system-entities"), list.array({entity})}});
         const uint32_t nested = testsupport::nestBinary(list, list.boolean(true), levels - 1, false);
-        return list.bytes(list.dict({{list.string("images"), list.array({imageEntry})},
-                                     {list.string("nested"), nested}}));
+        return list.bytes(
+            list.dict({{list.string("images"), list.array({imageEntry})}, {list.string("nested"), nested}}));
     }
-    return xmlPlist("<dict><key>images</key><array>" +
-                    imageEntry(imagePath, entity("/Volumes/Sample")) + "</array><key>nested</key>" +
-                    testsupport::xmlNestedBody(levels - 1, false, "<true/>") + "</dict>");
+    return xmlPlist("<dict><key>images</key><array>" + imageEntry(imagePath, entity("/Volumes/Sample")) +
+                    "</array><key>nested</key>" + testsupport::xmlNestedBody(levels - 1, false, "<true/>") +
+                    "</dict>");
 }
 
 TEST_F(DeepListTest, DeepListsAreRefusedWithTheirLineAndListsAtTheLimitAreRead)

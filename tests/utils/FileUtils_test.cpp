@@ -225,7 +225,8 @@ TEST_F(FileUtilsTest, RenameLogsTheSystemsError)
     ASSERT_EQ(logger.lines.size(), 1u);
     EXPECT_EQ(logger.lines[0].level, 50);
     EXPECT_EQ(logger.lines[0].text, "Failed to rename Error code (2:No such file or directory) "
-                                    "the directory from " + at("from") + " to " + at("to") + ".");
+                                    "the directory from " +
+                                        at("from") + " to " + at("to") + ".");
 }
 
 // ---- Copying ----
@@ -267,16 +268,16 @@ TEST_F(FileUtilsTest, CopyWithoutOverwriteKeepsAnExistingDestination)
 {
     writeFile(at("src"), "new", 0640);
     writeFile(at("dst"), "old");
-    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), false, false,
-                                                            false, &logger));
+    EXPECT_FALSE(
+        FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), false, false, false, &logger));
     EXPECT_EQ(readFile(at("dst")), "old");
     ASSERT_EQ(logger.lines.size(), 1u);
     EXPECT_EQ(logger.lines[0].level, 50);
     EXPECT_EQ(logger.lines[0].text,
               "Error Failed to copy src file '" + at("src") + "' to dst file '" + at("dst") + "'.");
 
-    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("deep/er/copy"), false,
-                                                           false, false, &logger));
+    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("deep/er/copy"), false, false, false,
+                                                           &logger));
     EXPECT_EQ(readFile(at("deep/er/copy")), "new");
     EXPECT_EQ(modeOf(at("deep/er/copy")), 0640u);
 }
@@ -285,8 +286,8 @@ TEST_F(FileUtilsTest, CopyWithOverwriteReplacesTheDestination)
 {
     writeFile(at("src"), "new");
     writeFile(at("dst"), "old");
-    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false,
-                                                           false, &logger));
+    EXPECT_TRUE(
+        FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false, false, &logger));
     EXPECT_EQ(readFile(at("dst")), "new");
     EXPECT_TRUE(logger.lines.empty());
     EXPECT_EQ(namesIn(root), (std::vector<std::string>{"dst", "src"}));  // no temporaries left
@@ -298,8 +299,8 @@ TEST_F(FileUtilsTest, AFailedOverwritingCopyKeepsTheOldFile)
     writeFile(at("dst"), "old");
     {
         FileSizeLimit limit(1024);
-        EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false,
-                                                                false, &logger));
+        EXPECT_FALSE(
+            FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false, false, &logger));
     }
     EXPECT_EQ(readFile(at("dst")), "old");
     EXPECT_EQ(namesIn(root), (std::vector<std::string>{"dst", "src"}));
@@ -312,16 +313,16 @@ TEST_F(FileUtilsTest, OverwritingANonEmptyDirectoryCannotDeleteIt)
 {
     writeFile(at("src"), "new");
     fs::create_directories(at("dst/inside"));
-    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false,
-                                                            false, &logger));
+    EXPECT_FALSE(
+        FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false, false, &logger));
     EXPECT_TRUE(fs::exists(at("dst/inside")));
     ASSERT_EQ(logger.lines.size(), 1u);
     EXPECT_EQ(logger.lines[0].level, 50);
     EXPECT_EQ(logger.lines[0].text, "Unable to delete destination file '" + at("dst") + "'.");
 
     fs::remove(at("dst/inside"));  // an empty directory is removed and replaced
-    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false,
-                                                           false, &logger));
+    EXPECT_TRUE(
+        FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false, false, &logger));
     EXPECT_EQ(readFile(at("dst")), "new");
 }
 
@@ -330,13 +331,13 @@ TEST_F(FileUtilsTest, CopyingADirectoryCopiesItsTreeOnlyToANewPlace)
     fs::create_directories(at("src/sub"));
     writeFile(at("src/sub/f"), "x");
     fs::create_symlink("sub/f", at("src/link"));
-    EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false,
-                                                           false, &logger));
+    EXPECT_TRUE(
+        FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false, false, &logger));
     EXPECT_EQ(readFile(at("dst/sub/f")), "x");
     EXPECT_EQ(fs::read_symlink(at("dst/link")), "sub/f");
 
-    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false,
-                                                            false, &logger));
+    EXPECT_FALSE(
+        FileUtils::CopyFileFromSourceToDestination(at("src"), at("dst"), true, false, false, &logger));
     EXPECT_EQ(namesIn(root), (std::vector<std::string>{"dst", "src"}));
 }
 
@@ -416,9 +417,8 @@ TEST_F(FileUtilsTest, BoundedReads)
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {at("f"), 4, true, "0123"},   {at("f"), 10, true, "0123456789"},
-        {at("f"), 100, true, "0123456789"}, {at("f"), 0, true, ""},
-        {at("empty"), 8, true, ""},   {at("missing"), 8, false, ""},
+        {at("f"), 4, true, "0123"}, {at("f"), 10, true, "0123456789"}, {at("f"), 100, true, "0123456789"},
+        {at("f"), 0, true, ""},     {at("empty"), 8, true, ""},        {at("missing"), 8, false, ""},
         {root, 8, false, ""},
     };
     for (const Case& c : cases) {
@@ -532,11 +532,9 @@ TEST_F(FileUtilsTest, HidingAMissingDirectoryIsLogged)
     EXPECT_FALSE(fs::exists(at(".hidden")));
     ASSERT_EQ(logger.lines.size(), 2u);
     EXPECT_EQ(logger.lines[0].level, 40);
-    EXPECT_EQ(logger.lines[0].text,
-              "Directory to hide not present at location '" + at("missing") + "'");
+    EXPECT_EQ(logger.lines[0].text, "Directory to hide not present at location '" + at("missing") + "'");
     EXPECT_EQ(logger.lines[1].level, 40);
-    EXPECT_EQ(logger.lines[1].text,
-              "Directory to unhide not present at location '" + at("file") + "'");
+    EXPECT_EQ(logger.lines[1].text, "Directory to unhide not present at location '" + at("file") + "'");
 }
 
 // ---- Known folders ----

@@ -166,15 +166,27 @@ protected:
         }
         writeFile(at("sdz1"), "");
         std::filesystem::create_symlink(at("sdz1"), at("labels/My\\x20Disk"));
-        writeFile(at("mountinfo"),
-                  "22 1 8:1 / / rw,relatime shared:1 - ext4 " + at("sdx9") + " rw\n"
-                  "30 22 0:40 / " + at("nfs") + " rw shared:2 master:1 - nfs4 server:/export rw\n"
-                  "31 22 0:41 / " + at("share\\040space") + " rw - smbfs //srv/share rw\n"
-                  "32 22 0:42 / " + at("sshfs") + " rw - fuse.sshfs user@host:/x rw\n"
-                  "33 22 8:3 / " + at("disk") + " rw - ext4 " + at("sdz1") + " rw\n"
-                  "34 22 0:43 / " + at("tmpfs") + " rw - tmpfs tmpfs rw\n"
-                  "35 22 0:44 / " + at("tmpfs") + " rw - overlay overlay rw\n"
-                  "garbage line\n");
+        writeFile(at("mountinfo"), "22 1 8:1 / / rw,relatime shared:1 - ext4 " + at("sdx9") +
+                                       " rw\n"
+                                       "30 22 0:40 / " +
+                                       at("nfs") +
+                                       " rw shared:2 master:1 - nfs4 server:/export rw\n"
+                                       "31 22 0:41 / " +
+                                       at("share\\040space") +
+                                       " rw - smbfs //srv/share rw\n"
+                                       "32 22 0:42 / " +
+                                       at("sshfs") +
+                                       " rw - fuse.sshfs user@host:/x rw\n"
+                                       "33 22 8:3 / " +
+                                       at("disk") + " rw - ext4 " + at("sdz1") +
+                                       " rw\n"
+                                       "34 22 0:43 / " +
+                                       at("tmpfs") +
+                                       " rw - tmpfs tmpfs rw\n"
+                                       "35 22 0:44 / " +
+                                       at("tmpfs") +
+                                       " rw - overlay overlay rw\n"
+                                       "garbage line\n");
         platform::CurrentSettings().mountInfoPath = at("mountinfo");
         platform::CurrentSettings().diskLabelDirectory = at("labels");
     }
@@ -205,8 +217,9 @@ TEST_F(VolumeTest, NameIsTheLabelElseTheMountPointsLastComponent)
 TEST_F(VolumeTest, NetworkDrivesByTypeOrByARemoteSource)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {at("nfs"), true},         {at("share space"), true}, {at("sshfs"), true},
-        {at("disk"), false},       {at("tmpfs"), false},  // local pseudo file systems
+        {at("nfs"), true},          {at("share space"), true},
+        {at("sshfs"), true},        {at("disk"), false},
+        {at("tmpfs"), false},  // local pseudo file systems
         {at("nfs/missing"), false}, {"", false},
     };
     for (const auto& [path, network] : cases) {
@@ -272,8 +285,7 @@ TEST_F(SystemToolTest, OpenDirectoryRunsXdgOpenWithThePath)
     ASSERT_EQ(logger.lines.size(), 1u);
     EXPECT_EQ(logger.lines[0].level, 40);
     EXPECT_EQ(logger.lines[0].component, "FileUtils");
-    EXPECT_EQ(logger.lines[0].text,
-              "Directory to open not present at location '" + at("missing") + "'");
+    EXPECT_EQ(logger.lines[0].text, "Directory to open not present at location '" + at("missing") + "'");
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ using PelixUtils::internal::kMaxPropertyListDictionaryEntries;
 using PelixUtils::internal::kReferenceWorkAllowance;
 using PelixUtils::internal::kReferenceWorkPerByte;
 using PelixUtils::internal::PropertyListShape;
-using testsupport::BinaryPlist;
 using testsupport::binaryNested;
+using testsupport::BinaryPlist;
 using testsupport::xmlNested;
 using testsupport::xmlNestedBody;
 using testsupport::xmlPlist;
@@ -118,8 +118,7 @@ TEST(PropertyListShape, NestingIsCountedTheWayLibplistBuildsTheTree)
     const size_t limit = kMaxPropertyListDepth;
     // libplist keeps adding to a root written empty, so what follows it
     // nests one level deeper than its tags say.
-    const std::string underEmptyRoot =
-        xmlPlist("<array/>" + xmlNestedBody(limit, false, "<true/>"));
+    const std::string underEmptyRoot = xmlPlist("<array/>" + xmlNestedBody(limit, false, "<true/>"));
     // A shared binary object counts as deep as the deepest place that
     // refers to it, not where the walk met it first.
     BinaryPlist shared;
@@ -133,8 +132,9 @@ TEST(PropertyListShape, NestingIsCountedTheWayLibplistBuildsTheTree)
         {"empty root, then nesting", underEmptyRoot, PropertyListShape::TooDeep},
         {"empty root, then nesting within", xmlPlist("<array/>" + xmlNestedBody(limit - 1, false, "")),
          PropertyListShape::Readable},
-        {"markup in comments and quotes", xmlPlist("<!-- <array><array> --><array attr=\"<dict>\">"
-                                                   "<string><![CDATA[<array>]]></string></array>"),
+        {"markup in comments and quotes",
+         xmlPlist("<!-- <array><array> --><array attr=\"<dict>\">"
+                  "<string><![CDATA[<array>]]></string></array>"),
          PropertyListShape::Readable},
         // libplist skips both; counting them would let deeper lists through.
         {"end tags in comments", xmlPlist(xmlNestedBody(limit + 1, false, "<!--</array></array>-->")),
@@ -142,8 +142,7 @@ TEST(PropertyListShape, NestingIsCountedTheWayLibplistBuildsTheTree)
         {"end tag inside a string", xmlPlist("<array><string></array></string></array>"),
          PropertyListShape::Unreadable},
         {"shared part reached deeper", shared.bytes(twice), PropertyListShape::TooDeep},
-        {"unknown element", xmlPlist("<array><nest><array/></nest></array>"),
-         PropertyListShape::Unreadable},
+        {"unknown element", xmlPlist("<array><nest><array/></nest></array>"), PropertyListShape::Unreadable},
         {"mismatched end tag", xmlPlist("<array><dict></array></dict>"), PropertyListShape::Unreadable},
     };
     for (const auto& c : cases) {
@@ -214,11 +213,13 @@ TEST(PropertyListShape, BinaryListsThatPointOutsideThemselvesAreUnreadable)
         {"reference size nine", withByte(25, 9)},
         {"root beyond the objects", withByte(9, 7)},
         {"table beyond the list", withByte(2, 0x7F)},
-        {"reference to no object", [] {
+        {"reference to no object",
+         [] {
              BinaryPlist dangling;
              return dangling.bytes(dangling.array({5}));
          }()},
-        {"count beyond the list", [] {
+        {"count beyond the list",
+         [] {
              BinaryPlist huge;
              return huge.bytes(huge.raw("\xAF\x13" + BinaryPlist::bigEndian(1ull << 40, 8)));
          }()},
@@ -231,14 +232,13 @@ TEST(PropertyListShape, BinaryListsThatPointOutsideThemselvesAreUnreadable)
 
 TEST(PropertyListShape, XmlDictionariesAndReferencesStayWithinTheirLimits)
 {
-    const std::string manyReferences =
-        xmlPlist("<string>" + [] {
-            std::string text;
-            for (int i = 0; i < 200000; ++i) {
-                text += "&amp;";
-            }
-            return text;
-        }() + "</string>");
+    const std::string manyReferences = xmlPlist("<string>" + [] {
+        std::string text;
+        for (int i = 0; i < 200000; ++i) {
+            text += "&amp;";
+        }
+        return text;
+    }() + "</string>");
     const struct {
         const char* name;
         std::string list;
@@ -302,8 +302,8 @@ TEST(PropertyListShape, WorstShapesWithinTheLimitsCostAboutWhatAPlainListDoes)
     // References right up to the work allowed: one text of as many "&amp;"
     // as the budget for the whole list permits (each moves the rest of it).
     std::string references = plainXmlBody(2000000);
-    const double budget = static_cast<double>(references.size() * kReferenceWorkPerByte +
-                                              kReferenceWorkAllowance);
+    const double budget =
+        static_cast<double>(references.size() * kReferenceWorkPerByte + kReferenceWorkAllowance);
     const size_t count = static_cast<size_t>(0.9 * std::sqrt(budget / 2.5));
     std::string text;
     for (size_t i = 0; i < count; ++i) {
@@ -317,8 +317,8 @@ TEST(PropertyListShape, WorstShapesWithinTheLimitsCostAboutWhatAPlainListDoes)
     for (size_t i = 0; i < 2000000 / 16; ++i) {
         leaves.push_back(deepAndWide.string("plain text"));
     }
-    const std::string deep = deepAndWide.bytes(testsupport::nestBinary(
-        deepAndWide, deepAndWide.array(leaves), kMaxPropertyListDepth - 1, false));
+    const std::string deep = deepAndWide.bytes(
+        testsupport::nestBinary(deepAndWide, deepAndWide.array(leaves), kMaxPropertyListDepth - 1, false));
     // Sharing as far as it may go: every reference names one leaf.
     BinaryPlist sharing;
     const std::string shared =
@@ -337,8 +337,7 @@ TEST(PropertyListShape, WorstShapesWithinTheLimitsCostAboutWhatAPlainListDoes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(shapeOf(c.worst), PropertyListShape::Readable);
-        EXPECT_LT(testsupport::costRatio([&] { checkAndParse(c.worst); },
-                                         [&] { checkAndParse(c.plain); }),
+        EXPECT_LT(testsupport::costRatio([&] { checkAndParse(c.worst); }, [&] { checkAndParse(c.plain); }),
                   8.0);
     }
 }

@@ -38,8 +38,9 @@ TEST(SimplePath, SelectsWhatXPathSelectsInDocumentOrder)
         "<a><a><a/></a><b><a/></b></a>",
     };
     const char* const queries[] = {
-        "/r", "/r/a", "/r/a/b", "/r/b", "//a", "//b", "//a/b", "//r/a/b", "/a/a", "//a/a", "/x", "//x/y", "/a/b/a",
-        "/r[1]", "/r[2]", "/r/a[1]", "/r/a[2]/b", "/r/a[3]/b[2]", "/r/a/b[1]", "/a/a[1]/a", "/a/b[1]/a[1]", "/r/a[12]",
+        "/r",        "/r/a",         "/r/a/b",    "/r/b",      "//a",          "//b",      "//a/b", "//r/a/b",
+        "/a/a",      "//a/a",        "/x",        "//x/y",     "/a/b/a",       "/r[1]",    "/r[2]", "/r/a[1]",
+        "/r/a[2]/b", "/r/a[3]/b[2]", "/r/a/b[1]", "/a/a[1]/a", "/a/b[1]/a[1]", "/r/a[12]",
     };
     for (const char* text : documents) {
         xmlDocPtr doc = xmlReadMemory(text, static_cast<int>(std::string(text).size()), nullptr, nullptr,
@@ -62,10 +63,11 @@ TEST(SimplePath, SelectsWhatXPathSelectsInDocumentOrder)
 TEST(SimplePath, LeavesEveryOtherQueryToXPath)
 {
     const char* const others[] = {
-        "",      "r",        "/",        "//",      "/r/",     "/r//a",  "///r",    "/r/@a",
-        "/r/*",  "/p:r",     "/r/text()", "/r/.",   "/r/..",   "/1a",    "/-a",     "/r | /s", "/r/a ",
-        "count(/r)", "/r/child::a", "//r/a/b[2]", "/\xC3\xA9", "/r/a[0]", "/r/a[01]", "/r/a[]", "/r/a[1",
-        "/r/a[last()]", "/r/a[b]", "/r/a[1][1]", "/r/a [1]",
+        "",         "r",        "/",      "//",        "/r/",          "/r//a",      "///r",
+        "/r/@a",    "/r/*",     "/p:r",   "/r/text()", "/r/.",         "/r/..",      "/1a",
+        "/-a",      "/r | /s",  "/r/a ",  "count(/r)", "/r/child::a",  "//r/a/b[2]", "/\xC3\xA9",
+        "/r/a[0]",  "/r/a[01]", "/r/a[]", "/r/a[1",    "/r/a[last()]", "/r/a[b]",    "/r/a[1][1]",
+        "/r/a [1]",
     };
     for (const char* query : others) {
         SimplePath path;

@@ -57,18 +57,18 @@ std::string bytes(const char* data, size_t size)
 TEST_F(StringUtilsTest, EncodeBase64ReproducesRfc4648VectorsAndAppends)
 {
     const std::pair<const char*, const char*> vectors[] = {
-        {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},  {"foobar", "Zm9vYmFy"},
+        {"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         std::string out = "x:";
-        ASSERT_TRUE(StringUtils::EncodeDataInBase64(plain, static_cast<int>(std::strlen(plain)),
-                                                    out, &logger));
+        ASSERT_TRUE(
+            StringUtils::EncodeDataInBase64(plain, static_cast<int>(std::strlen(plain)), out, &logger));
         EXPECT_EQ(out, std::string("x:") + encoded);
 
         std::string decoded;
-        ASSERT_TRUE(StringUtils::DecodeBase64Data(encoded, static_cast<int>(std::strlen(encoded)),
-                                                  decoded, &logger));
+        ASSERT_TRUE(
+            StringUtils::DecodeBase64Data(encoded, static_cast<int>(std::strlen(encoded)), decoded, &logger));
         EXPECT_EQ(decoded, plain);
     }
     const std::string binary = bytes("\x00\xFF\xFE\x80\x7F", 5);
@@ -106,19 +106,18 @@ TEST_F(StringUtilsTest, DecodeBase64SkipsForeignBytesAndRejectsMalformedGroups)
         {"Zm9v YmFy", true, "foobar"},
         {"Zm9v\r\nYm\tFy\n", true, "foobar"},
         {"Z-m.9v", true, "foo"},
-        {"Zg==Zm8=", true, "ffo"},   // decoding goes on after padding
-        {" \n-.", true, ""},         // nothing kept: nothing decoded
-        {"Zm9", false, ""},          // partial group
+        {"Zg==Zm8=", true, "ffo"},  // decoding goes on after padding
+        {" \n-.", true, ""},        // nothing kept: nothing decoded
+        {"Zm9", false, ""},         // partial group
         {"Zm9vY", false, ""},
         {"=m9v", false, ""},
         {"Z=9v", false, ""},
-        {"Zg=v", false, ""},         // "=" third needs "=" fourth
+        {"Zg=v", false, ""},  // "=" third needs "=" fourth
         {"Zm9v====", false, ""},
     };
     for (const Case& c : cases) {
         std::string out = "before";
-        EXPECT_EQ(StringUtils::DecodeBase64Data(c.text.data(), static_cast<int>(c.text.size()),
-                                                out, &logger),
+        EXPECT_EQ(StringUtils::DecodeBase64Data(c.text.data(), static_cast<int>(c.text.size()), out, &logger),
                   c.ok)
             << c.text;
         EXPECT_EQ(out, c.ok ? c.bytes : "before") << c.text;
@@ -209,12 +208,9 @@ TEST_F(StringUtilsTest, GUIDStringIsFreshUpperCaseUuid)
 TEST_F(StringUtilsTest, URLEncodingKeepsOnlyUnreservedAscii)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"AZaz09-._~", "AZaz09-._~"},
-        {":/?#[]@$&+,;= ", "%3A%2F%3F%23%5B%5D%40%24%26%2B%2C%3B%3D%20"},
-        {"!*'()%", "%21%2A%27%28%29%25"},
-        {"caf\xC3\xA9 \xE2\x82\xAC", "caf%C3%A9%20%E2%82%AC"},
-        {bytes("a\0b", 3), "a%00b"},
-        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},     {":/?#[]@$&+,;= ", "%3A%2F%3F%23%5B%5D%40%24%26%2B%2C%3B%3D%20"},
+        {"!*'()%", "%21%2A%27%28%29%25"}, {"caf\xC3\xA9 \xE2\x82\xAC", "caf%C3%A9%20%E2%82%AC"},
+        {bytes("a\0b", 3), "a%00b"},      {"", ""},
     };
     for (const auto& [plain, encoded] : cases) {
         std::string text = plain;
@@ -246,13 +242,9 @@ TEST_F(StringUtilsTest, URLFunctionsRefuseInvalidUTF8)
 TEST_F(StringUtilsTest, URLDecodingTurnsPlusIntoSpaceBeforeEscapes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a+b%20c", "a b c"},
-        {"%2B+%2b", "+ +"},
-        {"%C3%a9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
-        {"100%", "100%"},      // incomplete escapes stay as they are
-        {"%4", "%4"},
-        {"%zz%4g", "%zz%4g"},
-        {"%%41", "%A"},
+        {"a+b%20c", "a b c"}, {"%2B+%2b", "+ +"},   {"%C3%a9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
+        {"100%", "100%"},  // incomplete escapes stay as they are
+        {"%4", "%4"},         {"%zz%4g", "%zz%4g"}, {"%%41", "%A"},
     };
     for (const auto& [encoded, plain] : cases) {
         std::string text = encoded;
@@ -264,7 +256,7 @@ TEST_F(StringUtilsTest, URLDecodingTurnsPlusIntoSpaceBeforeEscapes)
 TEST_F(StringUtilsTest, NFCComposesAndRefusesInvalidUTF8)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"e\xCC\x81", "\xC3\xA9"},                  // e + combining acute
+        {"e\xCC\x81", "\xC3\xA9"},                     // e + combining acute
         {"\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80"},  // Hangul jamo
         {"plain \xC3\xA9", "plain \xC3\xA9"},
         {bytes("a\0b", 3), bytes("a\0b", 3)},
@@ -348,16 +340,25 @@ TEST_F(StringUtilsTest, GetLastErrorStringNamesTheNumber)
 TEST_F(StringUtilsTest, ParsesNumbers)
 {
     const std::pair<const char*, long long> longs[] = {
-        {"0x1F", 31}, {"0X1f", 31}, {"31", 31},  {"", 0},         {"10x", 10},
-        {"abc", 0},   {"-42", -42}, {"0x", 0},   {" 0x10", 0},    {"0xZ", 0},
-        {"0x7FFFFFFFFFFFFFFF", LLONG_MAX},       {"99999999999999999999", LLONG_MAX},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"31", 31},
+        {"", 0},
+        {"10x", 10},
+        {"abc", 0},
+        {"-42", -42},
+        {"0x", 0},
+        {" 0x10", 0},
+        {"0xZ", 0},
+        {"0x7FFFFFFFFFFFFFFF", LLONG_MAX},
+        {"99999999999999999999", LLONG_MAX},
     };
     for (const auto& [text, value] : longs) {
         EXPECT_EQ(StringUtils::NativeStringToLong(text), value) << text;
     }
     const std::pair<const char*, int> ints[] = {
-        {" \t-12abc", -12}, {"+7", 7}, {"abc", 0}, {"", 0}, {"0x10", 0},
-        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {" \t-12abc", -12},        {"+7", 7}, {"abc", 0}, {"", 0}, {"0x10", 0}, {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& [text, value] : ints) {
         EXPECT_EQ(StringUtils::NativeStringToInt(text), value) << text;
@@ -399,12 +400,9 @@ TEST_F(StringUtilsTest, ReplaceNeverRescansInsertedText)
         const char* result;
     };
     const Case cases[] = {
-        {"aba", "a", "aa", "aabaa"},
-        {"aaa", "aa", "b", "ba"},
-        {"a-b-c", "-", "", "abc"},
-        {"abc", "", "x", "abc"},  // empty search text: unchanged
-        {"", "a", "b", ""},
-        {"xyz", "q", "r", "xyz"},
+        {"aba", "a", "aa", "aabaa"}, {"aaa", "aa", "b", "ba"},
+        {"a-b-c", "-", "", "abc"},   {"abc", "", "x", "abc"},  // empty search text: unchanged
+        {"", "a", "b", ""},          {"xyz", "q", "r", "xyz"},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
@@ -453,13 +451,12 @@ TEST_F(StringUtilsTest, SplitAtSeveralDelimitersFollowsListOrder)
         {"a,b;", {";", ","}, {"a", "b"}},  // a cut at the end leaves "a,b" last
         {"a--b", {"-"}, {"a", "", "b"}},
         {"abc", {}, {"abc"}},
-        {"a,b", {"", ","}, {"a", "b"}},    // empty delimiters are ignored
+        {"a,b", {"", ","}, {"a", "b"}},  // empty delimiters are ignored
         {"", {","}, {""}},
     };
     for (const Case& c : cases) {
         Strings parts = {"kept"};
-        EXPECT_EQ(StringUtils::SplitStrings(parts, c.text, c.delimiters),
-                  static_cast<int>(c.parts.size()))
+        EXPECT_EQ(StringUtils::SplitStrings(parts, c.text, c.delimiters), static_cast<int>(c.parts.size()))
             << c.text;
         Strings expected = {"kept"};
         expected.insert(expected.end(), c.parts.begin(), c.parts.end());
@@ -525,7 +522,7 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
         {"ABC", "xabcx", false, true},
         {"ABC", "xabcx", true, false},
         {"\\d{3}", "a12b345", true, true},
-        {"(", "(", true, false},        // bad pattern
+        {"(", "(", true, false},  // bad pattern
         {"[a-", "a", false, false},
         // Comment groups match nothing, wherever they stand; a possessive
         // repeat before one must not hang the pattern's compilation.
@@ -533,9 +530,9 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
         {"x++(?#)(?#)y", "xxy", true, true},
         {"(?#only)", "anything", true, true},
         {"(\\d)\\1(?#)0", "770", true, true},
-        {"[(?#]", "#", true, true},         // in a class: members
-        {"\\(?#", "#", true, true},        // escaped: an optional "(" then "#"
-        {"\\Q(?#\\E", "(?#", true, true},  // quoted: literal text
+        {"[(?#]", "#", true, true},               // in a class: members
+        {"\\(?#", "#", true, true},               // escaped: an optional "(" then "#"
+        {"\\Q(?#\\E", "(?#", true, true},         // quoted: literal text
         {"a?+(?#unterminated", "a", true, true},  // runs to the end
         // Group names are read raw up to their delimiter: a "[" or "\\Q"
         // in one opens no class or quote, so the comment after is still
@@ -550,8 +547,7 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
         {"\\Qa+(?#)\\Eb", "a+(?#)b", true, false},  // could read as a comment
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StringUtils::MatchRegularExpression(c.pattern, c.text, c.caseSensitive),
-                  c.matches)
+        EXPECT_EQ(StringUtils::MatchRegularExpression(c.pattern, c.text, c.caseSensitive), c.matches)
             << c.pattern << " in " << c.text;
     }
 }
@@ -621,11 +617,10 @@ TEST_F(StringUtilsTest, ReplaceRegularExpressionUsesPerlFormats)
         {"O", "fOo", "[$&]", true, "f[O]o"},
         {"x", "axb", "$$", true, "a$b"},
         {"q", "abc", "z", true, "abc"},
-        {"(", "abc", "z", true, ""},    // bad pattern
+        {"(", "abc", "z", true, ""},  // bad pattern
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StringUtils::ReplaceRegularExpression(c.pattern, c.text, c.replacement,
-                                                        c.caseSensitive),
+        EXPECT_EQ(StringUtils::ReplaceRegularExpression(c.pattern, c.text, c.replacement, c.caseSensitive),
                   c.result)
             << c.pattern << " in " << c.text;
     }
@@ -751,12 +746,8 @@ TEST_F(StringUtilsTest, ParsesPackageVersionsKeepingAbsentParts)
         PackageVersion expected;
     };
     const Case cases[] = {
-        {"9.0.1.12", {9, 0, 1, 12}},
-        {"10.2", {10, 2, 7, 7}},
-        {"1..3", {1, 0, 3, 7}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},
-        {"", {7, 7, 7, 7}},
-        {"v2.x1", {0, 0, 7, 7}},
+        {"9.0.1.12", {9, 0, 1, 12}}, {"10.2", {10, 2, 7, 7}}, {"1..3", {1, 0, 3, 7}},
+        {"1.2.3.4.5", {1, 2, 3, 4}}, {"", {7, 7, 7, 7}},      {"v2.x1", {0, 0, 7, 7}},
     };
     for (const Case& c : cases) {
         PackageVersion v{7, 7, 7, 7};
@@ -774,12 +765,8 @@ TEST_F(StringUtilsTest, ComparesPackageVersionsComponentWise)
         int result;
     };
     const Case cases[] = {
-        {{1, 2, 3, 4}, {1, 2, 10, 0}, -1},
-        {{1, 2, 10, 0}, {1, 2, 3, 4}, 1},
-        {{2, 0, 0, 0}, {1, 9, 9, 9}, 1},
-        {{1, 2, 3, 4}, {1, 2, 3, 5}, -1},
-        {{-1, 0, 0, 0}, {0, 0, 0, 0}, -1},
-        {{5, 6, 7, 8}, {5, 6, 7, 8}, 0},
+        {{1, 2, 3, 4}, {1, 2, 10, 0}, -1}, {{1, 2, 10, 0}, {1, 2, 3, 4}, 1},  {{2, 0, 0, 0}, {1, 9, 9, 9}, 1},
+        {{1, 2, 3, 4}, {1, 2, 3, 5}, -1},  {{-1, 0, 0, 0}, {0, 0, 0, 0}, -1}, {{5, 6, 7, 8}, {5, 6, 7, 8}, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringUtils::ComparePackageVersion(c.a, c.b), c.result);

@@ -23,8 +23,8 @@ struct Line {
 std::vector<Line> gHostLines;
 
 // A real variadic host callback that formats the line as a host would.
-void hostLog(int level, const char* module, const char* component, const char* c1,
-             const char* c2, const char* format, ...)
+void hostLog(int level, const char* module, const char* component, const char* c1, const char* c2,
+             const char* format, ...)
 {
     char buffer[512];
     va_list args;
@@ -36,8 +36,7 @@ void hostLog(int level, const char* module, const char* component, const char* c
 
 class RecordingLogger : public PelixUtils::UtilsLogger {
 public:
-    void logMessage(int level, const char* context, const char* component, const char* format,
-                    ...) override
+    void logMessage(int level, const char* context, const char* component, const char* format, ...) override
     {
         char buffer[512];
         va_list args;
@@ -83,8 +82,8 @@ TEST_F(UtilsLogTest, HostCallbackReceivesModuleComponentEmptyContextsAndFormatte
 {
     PelixUtils::SetLogger(reinterpret_cast<void*>(&hostLog), nullptr);
     PelixUtils::UtilsLogMessage(nullptr, 40, "FileUtils",
-                                "Failed to rename Error code (%d:%s) the directory from %s to %s.",
-                                2, "No such file", "/a", "/b");
+                                "Failed to rename Error code (%d:%s) the directory from %s to %s.", 2,
+                                "No such file", "/a", "/b");
     ASSERT_EQ(gHostLines.size(), 1u);
     const Line& line = gHostLines[0];
     EXPECT_EQ(line.level, 40);

@@ -109,7 +109,8 @@ TEST_F(XMLParserTest, StrictTextParsingRejectsMalformedAndNamespaceErrors)
         ASSERT_EQ(log.lines.size(), 1u) << text;
         EXPECT_EQ(log.lines[0].level, 20);
         EXPECT_EQ(log.lines[0].text.rfind("Error in initWithXMLString, error description - ", 0), 0u);
-        EXPECT_GT(log.lines[0].text.size(), std::string("Error in initWithXMLString, error description - ").size())
+        EXPECT_GT(log.lines[0].text.size(),
+                  std::string("Error in initWithXMLString, error description - ").size())
             << "the description names the parse error";
         EXPECT_FALSE(parser.isInitialized());
     }
@@ -256,7 +257,8 @@ TEST_F(XMLParserTest, EmptyResultsAndMalformedQueriesAreToldApart)
     EXPECT_EQ(count, 0);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, 20);
-    EXPECT_EQ(log.lines[0].text.rfind("Node Not found in getNodeListForXQuery for query - //a[ - err( ", 0), 0u);
+    EXPECT_EQ(log.lines[0].text.rfind("Node Not found in getNodeListForXQuery for query - //a[ - err( ", 0),
+              0u);
 
     count = 7;
     EXPECT_FALSE(xml.stringValueListForXQuery("//a[", values, &count));
@@ -300,10 +302,9 @@ TEST_F(XMLParserTest, SetValueReplacesContentOfElementsAndAttributes)
     log.lines.clear();
     EXPECT_FALSE(xml.setValueForXQuery("", "v"));
     EXPECT_FALSE(xml.setValueForXQuery("/r/none", "v"));
-    EXPECT_EQ(log.lines, (std::vector<LogLine>{
-                             {40, "setValueForXQuery...invalid arguments"},
-                             {20, "Node count < 0 in getNodeForXQuery for query - /r/none"},
-                             {40, "setValueForXQuery...no node for XQuery"}}));
+    EXPECT_EQ(log.lines, (std::vector<LogLine>{{40, "setValueForXQuery...invalid arguments"},
+                                               {20, "Node count < 0 in getNodeForXQuery for query - /r/none"},
+                                               {40, "setValueForXQuery...no node for XQuery"}}));
 }
 
 // --- node lists and reading -------------------------------------------------------
@@ -321,11 +322,11 @@ TEST_F(XMLParserTest, ListIndexesAreChecked)
     std::string out = "kept";
     EXPECT_FALSE(xml.getNodeValueAtIndexFromNodeList(list, 5, out));
     EXPECT_EQ(out, "kept");
-    EXPECT_EQ(log.lines, (std::vector<LogLine>{
-                             {20, "Error in getNodeAtIndexFromNodeList, invalid index - 2 "},
-                             {20, "Error in getNodeAtIndexFromNodeList, invalid index - -1 "},
-                             {20, "Error in getNodeAtIndexFromNodeList, QVNodeList is NULL"},
-                             {20, "Error in getNodeValueAtIndexFromNodeList, invalid index - 5 "}}));
+    EXPECT_EQ(log.lines,
+              (std::vector<LogLine>{{20, "Error in getNodeAtIndexFromNodeList, invalid index - 2 "},
+                                    {20, "Error in getNodeAtIndexFromNodeList, invalid index - -1 "},
+                                    {20, "Error in getNodeAtIndexFromNodeList, QVNodeList is NULL"},
+                                    {20, "Error in getNodeValueAtIndexFromNodeList, invalid index - 5 "}}));
 }
 
 TEST_F(XMLParserTest, ChildrenListsLeaveOutComments)
@@ -373,7 +374,8 @@ TEST_F(XMLParserTest, MapsTakeTheFirstEntryOfAName)
     load("<r a=\"1\" b=\"2\"><k>1</k><k>2</k>text<j>3</j><!--c--></r>");
     EXPECT_EQ(xml.getMapFromNode(root()), (std::map<std::string, std::string>{{"j", "3"}, {"k", "1"}}));
     EXPECT_EQ(xml.getAttrsMapOfNode(root()), (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}}));
-    EXPECT_EQ(xml.getMapOfNode(xml.getNodeForXQuery("/r/j")), (std::map<std::string, std::string>{{"j", "3"}}));
+    EXPECT_EQ(xml.getMapOfNode(xml.getNodeForXQuery("/r/j")),
+              (std::map<std::string, std::string>{{"j", "3"}}));
     EXPECT_TRUE(xml.getMapOfNode(xml.getNodeForXQuery("/r/text()")).empty());
     std::string tag;
     ASSERT_TRUE(xml.getNodeTag(xml.getNodeForXQuery("/r/j"), tag));
@@ -387,7 +389,8 @@ TEST_F(XMLParserTest, NamedChildValuesMatchTheMapWithoutBuildingIt)
     std::string values[4] = {"", "", "", "untouched"};
     bool found[4] = {};
     EXPECT_EQ(xml.getValuesOfNamedChildren(root(), names, 4, values, found), 3);
-    EXPECT_EQ(std::vector<std::string>(values, values + 4), (std::vector<std::string>{"1", "3", "4", "untouched"}));
+    EXPECT_EQ(std::vector<std::string>(values, values + 4),
+              (std::vector<std::string>{"1", "3", "4", "untouched"}));
     EXPECT_EQ(std::vector<bool>(found, found + 4), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(xml.getValuesOfNamedChildren(nullptr, names, 4, values, found), 0);
     EXPECT_FALSE(found[0]);
@@ -416,16 +419,26 @@ TEST_F(XMLParserTest, OperationsWithoutDocumentLogAndFail)
     EXPECT_EQ(out, "kept");
     EXPECT_EQ(count, 0);
     const std::vector<LogLine> expected{
-        {20, "XML Not initialized"}, {20, "Error in nodeExistsXQuery for query - /q"},
-        {20, "XML Not initialized"}, {20, "Error in stringValueForXQuery for query - /q"},
-        {20, "XML Not initialized"}, {20, "Error in stringValueListForXQuery - /q"},
-        {20, "XML Not initialized"}, {20, "Error in getNodeForXQuery for query - /q"},
-        {20, "XML Not initialized"}, {20, "Error in getNodeListForXQuery for query - /q"},
-        {20, "XML Not initialized"}, {20, "Error in getNodeAtIndexFromNodeList"},
-        {20, "XML Not initialized"}, {20, "Error in getNodeXMLString"},
-        {20, "XML Not initialized"}, {20, "Error in getNodeFirstChildString"},
-        {20, "XML Not initialized"}, {20, "Error in getMapFromNode"},
-        {20, "XML Not initialized"}, {20, "Error in getMapOfNode"},
+        {20, "XML Not initialized"},
+        {20, "Error in nodeExistsXQuery for query - /q"},
+        {20, "XML Not initialized"},
+        {20, "Error in stringValueForXQuery for query - /q"},
+        {20, "XML Not initialized"},
+        {20, "Error in stringValueListForXQuery - /q"},
+        {20, "XML Not initialized"},
+        {20, "Error in getNodeForXQuery for query - /q"},
+        {20, "XML Not initialized"},
+        {20, "Error in getNodeListForXQuery for query - /q"},
+        {20, "XML Not initialized"},
+        {20, "Error in getNodeAtIndexFromNodeList"},
+        {20, "XML Not initialized"},
+        {20, "Error in getNodeXMLString"},
+        {20, "XML Not initialized"},
+        {20, "Error in getNodeFirstChildString"},
+        {20, "XML Not initialized"},
+        {20, "Error in getMapFromNode"},
+        {20, "XML Not initialized"},
+        {20, "Error in getMapOfNode"},
         {20, "Error in getRootNode"},
         {20, "Error in getXMLString"},
         {40, "setValueForXQuery...XMLParser not initialized"},
@@ -591,7 +604,8 @@ TEST_P(CrossParserMove, MovedNodesSurviveEitherDestructionOrder)
     }
     std::string text;
     ASSERT_TRUE(destination->getXMLString(text));
-    EXPECT_NE(text.find("<p:item xmlns:p=\"urn:p\" xml:lang=\"en\">moved<p:sub/></p:item>"), std::string::npos)
+    EXPECT_NE(text.find("<p:item xmlns:p=\"urn:p\" xml:lang=\"en\">moved<p:sub/></p:item>"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("<created>by source</created>"), std::string::npos);
     EXPECT_NE(text.find("<plain>x</plain>"), std::string::npos);
@@ -652,9 +666,7 @@ TEST(XMLParserOwnership, RandomOperationSequencesAreMemorySafe)
                     parser.addChildToNode("x", "y", nodes[pick(nodes.size())].second, child);
                 }
                 break;
-            default:
-                parser.setValueForXQuery("//b", "replaced");
-                break;
+            default: parser.setValueForXQuery("//b", "replaced"); break;
             }
             // Handles whose parser is alive stay usable.
             for (const auto& held : nodes) {
@@ -735,8 +747,9 @@ TEST(XMLParserNames, ARootElementDocumentEqualsTheParsedOneAndNamesAreChecked)
         const char* name;
         bool valid;
     } names[] = {
-        {"a-b.c_d9", true}, {"_x", true}, {"p:x", true}, {"\xC3\xA9t\xC3\xA9", true},
-        {"", false},        {"1a", false}, {"a b", false}, {"-a", false},  {"a<b", false},
+        {"a-b.c_d9", true}, {"_x", true},  {"p:x", true},  {"\xC3\xA9t\xC3\xA9", true},
+        {"", false},        {"1a", false}, {"a b", false}, {"-a", false},
+        {"a<b", false},
     };
     for (const auto& c : names) {
         SCOPED_TRACE(c.name);
@@ -756,13 +769,14 @@ namespace {
 TEST(XMLParserText, TextThatIsNotXmlIsRefusedByEveryWayIntoADocument)
 {
     const char* const badTexts[] = {
-        "\xFF\xFE",          // never UTF-8
-        "a\xC0\xAF",         // overlong '/'
-        "a\xED\xA0\x80",     // surrogate
-        "a\xE2\x82",         // truncated
-        "a\x01" "b",         // control character
-        "a\xEF\xBF\xBF",     // U+FFFF
-        "a\xF4\x90\x80\x80", // beyond U+10FFFF
+        "\xFF\xFE",       // never UTF-8
+        "a\xC0\xAF",      // overlong '/'
+        "a\xED\xA0\x80",  // surrogate
+        "a\xE2\x82",      // truncated
+        "a\x01"
+        "b",                  // control character
+        "a\xEF\xBF\xBF",      // U+FFFF
+        "a\xF4\x90\x80\x80",  // beyond U+10FFFF
     };
     using Operation = std::function<bool(XMLParser&, void* root, const std::string& text)>;
     const struct {
@@ -774,16 +788,16 @@ TEST(XMLParserText, TextThatIsNotXmlIsRefusedByEveryWayIntoADocument)
              void* node = nullptr;
              return xml.createNodeWithNameAndValue("n", text, node);
          }},
-        {"addChildToNode", [](XMLParser& xml, void* root, const std::string& text) {
-             return xml.addChildToNode("n", text, root);
-         }},
-        {"addChildToNode", [](XMLParser& xml, void* root, const std::string& text) {  // addMapToNode
+        {"addChildToNode", [](XMLParser& xml, void* root,
+                              const std::string& text) { return xml.addChildToNode("n", text, root); }},
+        {"addChildToNode",
+         [](XMLParser& xml, void* root, const std::string& text) {  // addMapToNode
              return xml.addMapToNode(root, {{"n", text}});
          }},
-        {"setValueForXQuery", [](XMLParser& xml, void*, const std::string& text) {
-             return xml.setValueForXQuery("/r/old", text);
-         }},
-        {"addAttributeToNode", [](XMLParser& xml, void* root, const std::string& text) {
+        {"setValueForXQuery", [](XMLParser& xml, void*,
+                                 const std::string& text) { return xml.setValueForXQuery("/r/old", text); }},
+        {"addAttributeToNode",
+         [](XMLParser& xml, void* root, const std::string& text) {
              return xml.addAttributeToNode(root, "a", text);
          }},
     };
@@ -797,8 +811,8 @@ TEST(XMLParserText, TextThatIsNotXmlIsRefusedByEveryWayIntoADocument)
             ASSERT_TRUE(xml.getRootNode(root));
             EXPECT_FALSE(operation.put(xml, root, text));
             ASSERT_FALSE(log.lines.empty());
-            EXPECT_EQ(log.lines.back().text,
-                      std::string("Error in ") + operation.what + ", text is not well-formed XML character data");
+            EXPECT_EQ(log.lines.back().text, std::string("Error in ") + operation.what +
+                                                 ", text is not well-formed XML character data");
             std::string written;
             ASSERT_TRUE(xml.getXMLString(written));
             XMLParser reread;
@@ -810,7 +824,8 @@ TEST(XMLParserText, TextThatIsNotXmlIsRefusedByEveryWayIntoADocument)
         ASSERT_TRUE(xml.initWithXMLString("<r><old>kept</old></r>"));
         void* root = nullptr;
         ASSERT_TRUE(xml.getRootNode(root));
-        EXPECT_TRUE(operation.put(xml, root, "\xC3\xA9\t\xE6\x97\xA5\r\n\xF0\x9F\x98\x80 <&>")) << operation.what;
+        EXPECT_TRUE(operation.put(xml, root, "\xC3\xA9\t\xE6\x97\xA5\r\n\xF0\x9F\x98\x80 <&>"))
+            << operation.what;
     }
 }
 

@@ -66,8 +66,8 @@ std::string longAttributeName(std::size_t length)
 // An internal entity of `length` characters, referenced `references` times.
 std::string entityReferences(std::size_t length, std::size_t references)
 {
-    return "<!DOCTYPE r [<!ENTITY e \"" + std::string(length, 'x') + "\">]><r>" + repeated("<v>&e;</v>", references) +
-           "</r>";
+    return "<!DOCTYPE r [<!ENTITY e \"" + std::string(length, 'x') + "\">]><r>" +
+           repeated("<v>&e;</v>", references) + "</r>";
 }
 
 // Parses and reads the whole text of the document: true when accepted.
@@ -92,7 +92,8 @@ double cpuSeconds(const std::function<void()>& work)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         work();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &stop);
-        best = std::min(best, double(stop.tv_sec - start.tv_sec) + double(stop.tv_nsec - start.tv_nsec) * 1e-9);
+        best =
+            std::min(best, double(stop.tv_sec - start.tv_sec) + double(stop.tv_nsec - start.tv_nsec) * 1e-9);
     }
     return best;
 }
@@ -157,7 +158,8 @@ TEST(XmlInputLimits, EntitiesReadWithinTheExpansionLimitAndAreRefusedPastIt)
     EXPECT_NE(logged.find("entity references expand"), std::string::npos) << logged;
     // Markup that looks like a declaration inside comments, CDATA and
     // attribute values does not confuse the shape count.
-    EXPECT_TRUE(readAll("<!-- <r " + numbered(" a", "=''", 100) + "> --><r a='x=1 y=2 >'><![CDATA[<a b=1>]]></r>"));
+    EXPECT_TRUE(
+        readAll("<!-- <r " + numbered(" a", "=''", 100) + "> --><r a='x=1 y=2 >'><![CDATA[<a b=1>]]></r>"));
 }
 
 TEST(XmlInputLimits, EveryWorstShapeCostsAboutAPlainDocumentOfItsSize)

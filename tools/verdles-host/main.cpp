@@ -10,15 +10,15 @@
 #include <limits.h>
 #include <string>
 
-#include "tools/verdles-host/sandbox/ChildProcess.h"
 #include "tools/verdles-host/output/DiagramWriter.h"
 #include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
-#include "tools/verdles-host/recording/RecordedSession.h"
 #include "tools/verdles-host/output/ReportWriter.h"
+#include "tools/verdles-host/output/TraceWriter.h"
+#include "tools/verdles-host/recording/RecordedSession.h"
+#include "tools/verdles-host/sandbox/ChildProcess.h"
 #include "tools/verdles-host/scenario/Scenario.h"
 #include "tools/verdles-host/session/SessionRunner.h"
-#include "tools/verdles-host/output/TraceWriter.h"
 #include "tools/verdles-host/validate/Validator.h"
 
 namespace {
@@ -190,18 +190,24 @@ bool parseArguments(int argc, char** argv, Options& options, int& exitCode)
             exitCode = kExitPassed;
             return false;
         } else if (argument == "--scenario" && options.mode != Mode::Compare) {
-            if (!value(options.scenario)) return false;
+            if (!value(options.scenario))
+                return false;
         } else if (argument == "--applet-id" && options.mode != Mode::Compare) {
-            if (!value(options.appletID)) return false;
+            if (!value(options.appletID))
+                return false;
         } else if (argument == "--diagram" && session) {
-            if (!value(options.diagram)) return false;
+            if (!value(options.diagram))
+                return false;
         } else if (argument == "--report" && session) {
-            if (!value(options.report)) return false;
+            if (!value(options.report))
+                return false;
         } else if (argument == "--record" && session) {
-            if (!value(options.record)) return false;
+            if (!value(options.record))
+                return false;
         } else if (argument == "--faults" && session) {
             std::string text;
-            if (!value(text)) return false;
+            if (!value(text))
+                return false;
             char* end = nullptr;
             const long seed = std::strtol(text.c_str(), &end, 10);
             if (end == text.c_str() || *end != '\0' || seed < 0 || seed > 0x7fffffffL) {
@@ -210,21 +216,28 @@ bool parseArguments(int argc, char** argv, Options& options, int& exitCode)
             }
             options.faultSeed = static_cast<int>(seed);
         } else if (argument == "--timeout") {
-            if (!number(options.limits.timeoutSeconds)) return false;
+            if (!number(options.limits.timeoutSeconds))
+                return false;
         } else if (argument == "--cpu-limit") {
-            if (!number(options.limits.cpuSeconds)) return false;
+            if (!number(options.limits.cpuSeconds))
+                return false;
         } else if (argument == "--memory-limit") {
-            if (!size(options.limits.memoryMiB)) return false;
+            if (!size(options.limits.memoryMiB))
+                return false;
         } else if (argument == "--address-space-limit") {
-            if (!size(options.limits.addressSpaceMiB)) return false;
+            if (!size(options.limits.addressSpaceMiB))
+                return false;
         } else if (argument == "--output-limit") {
-            if (!size(options.limits.outputMiB)) return false;
+            if (!size(options.limits.outputMiB))
+                return false;
         } else if (argument == "--check" && validate) {
             std::string name;
-            if (!value(name)) return false;
+            if (!value(name))
+                return false;
             options.checks.push_back(name);
         } else if (argument == "-j" && validate) {
-            if (!number(count)) return false;
+            if (!number(count))
+                return false;
             options.jobs = static_cast<unsigned>(count);
         } else if (argument == "--in-process" && validate) {
             options.inProcess = true;
@@ -336,14 +349,14 @@ int runValidation(Options options)
     if (!options.json) {
         table.header(options.plugin, session);
     }
-    const std::vector<CheckResult> results =
-        ValidatePlugin(options.plugin, scenario, validatorOptions, missingExports, [&](const CheckResult& result) {
-            if (options.json) {
-                WriteCheckJsonLine(std::cout, result);
-            } else {
-                table.row(result);
-            }
-        });
+    const std::vector<CheckResult> results = ValidatePlugin(options.plugin, scenario, validatorOptions,
+                                                            missingExports, [&](const CheckResult& result) {
+                                                                if (options.json) {
+                                                                    WriteCheckJsonLine(std::cout, result);
+                                                                } else {
+                                                                    table.row(result);
+                                                                }
+                                                            });
     if (options.json) {
         WriteCheckJsonResult(std::cout, options.plugin, session, results);
     } else {
@@ -452,15 +465,9 @@ int main(int argc, char** argv)
             return exitCode;
         }
         switch (options.mode) {
-        case Mode::Validate:
-            exitCode = runValidation(options);
-            break;
-        case Mode::Compare:
-            exitCode = runCompare(options);
-            break;
-        case Mode::Session:
-            exitCode = runSession(options);
-            break;
+        case Mode::Validate: exitCode = runValidation(options); break;
+        case Mode::Compare: exitCode = runCompare(options); break;
+        case Mode::Session: exitCode = runSession(options); break;
         }
         KillRemainingChildren();
         return exitCode;

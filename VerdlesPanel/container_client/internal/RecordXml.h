@@ -60,8 +60,7 @@ public:
     template <std::size_t N>
     constexpr EnumTable(const EnumText (&entries)[N], int fallback)
         : first(entries), count(N), fallbackValue(fallback)
-    {
-    }
+    {}
 
     int valueOf(const std::string& text) const;
     const char* textOf(int value) const;
@@ -120,8 +119,8 @@ public:
         std::string values[N];
         bool found[N];
         for (int i = 0; list != nullptr && i < count; ++i) {
-            xml.getValuesOfNamedChildren(xml.getNodeAtIndexFromNodeList(list, i), names, static_cast<int>(N), values,
-                                         found);
+            xml.getValuesOfNamedChildren(xml.getNodeAtIndexFromNodeList(list, i), names, static_cast<int>(N),
+                                         values, found);
             each(values, found);
         }
     }

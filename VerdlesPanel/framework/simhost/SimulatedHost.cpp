@@ -185,8 +185,8 @@ bool SimulatedHost::ReleaseThunk(const void* text)
     return host != nullptr && host->release(text);
 }
 
-void SimulatedHost::LogThunk(int level, const char* module, const char* component,
-                             const char* context1, const char* context2, const char* format, ...)
+void SimulatedHost::LogThunk(int level, const char* module, const char* component, const char* context1,
+                             const char* context2, const char* format, ...)
 {
     SimulatedHost* host = activeHost;
     if (host == nullptr) {
@@ -205,8 +205,9 @@ void SimulatedHost::LogThunk(int level, const char* module, const char* componen
             va_start(args, format);
             if (isTaggedFormat(format)) {
                 const char* realFormat = va_arg(args, const char*);
-                line.text = line.format + ": " +
-                            (realFormat != nullptr ? PelixUtils::FormatText(realFormat, args) : std::string());
+                line.text =
+                    line.format + ": " +
+                    (realFormat != nullptr ? PelixUtils::FormatText(realFormat, args) : std::string());
             } else {
                 line.text = PelixUtils::FormatText(format, args);
             }
@@ -377,8 +378,7 @@ int32_t SimulatedHost::initialize(const char* commandLineArguments, Initializati
     return plugin.initialize(commandLineArguments, init);
 }
 
-SimulatedHost::PluginReply SimulatedHost::processMessage(const MessageObject& message,
-                                                         int32_t structVersion)
+SimulatedHost::PluginReply SimulatedHost::processMessage(const MessageObject& message, int32_t structVersion)
 {
     Record record(message, structVersion);
     return processRecord(record.get());

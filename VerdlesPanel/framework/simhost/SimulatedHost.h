@@ -57,23 +57,23 @@ public:
 
     /* One message the library sent, copied when it arrived. */
     struct SentMessage {
-        std::size_t index = 0;  // position in sent()
-        int depth = 0;          // 0, or how many sends were still being answered when it came
-        int32_t structVersion = 0;  // the record's version
-        std::string targetType;  // the receiver's kind
-        std::string targetID;  // the receiving applet
-        std::string targetVersion;  // its version
+        std::size_t index = 0;         // position in sent()
+        int depth = 0;                 // 0, or how many sends were still being answered when it came
+        int32_t structVersion = 0;     // the record's version
+        std::string targetType;        // the receiver's kind
+        std::string targetID;          // the receiving applet
+        std::string targetVersion;     // its version
         std::string targetInstanceID;  // its instance
-        std::string sourceID;  // the sending applet
-        std::string sourceVersion;  // its version
+        std::string sourceID;          // the sending applet
+        std::string sourceVersion;     // its version
         std::string sourceInstanceID;  // its instance
-        std::string message;  // the command
-        std::string xmlData;  // the payload
-        std::string requestID;  // empty before version 2
-        bool isAsync = false;  // the sender waits for no reply
-        bool enableLog = false;  // the host may log the message
-        bool mainThread = false;  // to be delivered on the main thread
-        bool isMsgExternal = false;  // it came from outside the container
+        std::string message;           // the command
+        std::string xmlData;           // the payload
+        std::string requestID;         // empty before version 2
+        bool isAsync = false;          // the sender waits for no reply
+        bool enableLog = false;        // the host may log the message
+        bool mainThread = false;       // to be delivered on the main thread
+        bool isMsgExternal = false;    // it came from outside the container
         /* Names of the text fields whose pointer was null ("requestID"...). */
         std::vector<std::string> nullTexts;
         bool replyNull = true;     // no reply text was handed back
@@ -84,12 +84,12 @@ public:
 
     /* One call of the log callback. */
     struct LogLine {
-        int level = 0;  // a HostLogLevel
-        std::string module;  // the module name ("VerdlesUI", "PelixUtils", an applet's own)
+        int level = 0;          // a HostLogLevel
+        std::string module;     // the module name ("VerdlesUI", "PelixUtils", an applet's own)
         std::string component;  // the component within the module
-        std::string context1;  // empty from the library
-        std::string context2;  // empty from the library
-        std::string format;  // the text in the format position
+        std::string context1;   // empty from the library
+        std::string context2;   // empty from the library
+        std::string format;     // the text in the format position
         /* The finished line. A call whose format position holds a tag
            ("MethodNotFound") followed by a real format and its arguments
            reads "MethodNotFound: WARN: X message is not defined". */
@@ -107,27 +107,27 @@ public:
 
         bool isNull = true;  // a null reply pointer
         bool onHeap = true;  // handed out with the host's release function
-        std::string text;  // the reply text
+        std::string text;    // the reply text
     };
     /* Computes the reply to one received message. */
     using Responder = std::function<Reply(const SentMessage& received)>;
 
     /* A reply of the library's processMessage, copied at once. */
     struct PluginReply {
-        const char* pointer = nullptr;    // as returned (dangling once released)
-        bool isNull = true;  // the library returned null
-        std::string text;  // the reply text, copied
-        bool slotUntouched = false;       // the library did not write the out-slot
-        ReleaseOutputFn release = nullptr; // what the library stored in the out-slot
-        bool released = false;  // released through releasePluginReply
-        bool releaseResult = false;  // what that release returned
+        const char* pointer = nullptr;      // as returned (dangling once released)
+        bool isNull = true;                 // the library returned null
+        std::string text;                   // the reply text, copied
+        bool slotUntouched = false;         // the library did not write the out-slot
+        ReleaseOutputFn release = nullptr;  // what the library stored in the out-slot
+        bool released = false;              // released through releasePluginReply
+        bool releaseResult = false;         // what that release returned
     };
 
     /* The library's exported functions (linked in, or looked up). */
     struct EntryPoints {
-        PluginInitializeFn initialize = nullptr;  // the library's initialize
+        PluginInitializeFn initialize = nullptr;          // the library's initialize
         PluginProcessMessageFn processMessage = nullptr;  // its processMessage
-        PluginFinalizeFn finalize = nullptr;  // its finalize
+        PluginFinalizeFn finalize = nullptr;              // its finalize
     };
 
     /* A message record that owns its texts; build it from a message object,
@@ -136,8 +136,17 @@ public:
     public:
         /* The record's text fields, for setNull. */
         enum Field {
-            TargetType, TargetID, TargetVersion, TargetInstanceID, SourceID, SourceVersion,
-            SourceInstanceID, Message, XmlData, RequestID, FieldCount
+            TargetType,
+            TargetID,
+            TargetVersion,
+            TargetInstanceID,
+            SourceID,
+            SourceVersion,
+            SourceInstanceID,
+            Message,
+            XmlData,
+            RequestID,
+            FieldCount
         };
         /* A record of `message`'s fields. */
         explicit Record(const MessageObject& message, int32_t structVersion = 2);
@@ -160,7 +169,7 @@ public:
     enum class EventKind { MessageSent, ReplyReleased, LogLine, Fault };
     /* One event of the live trace. */
     struct Event {
-        EventKind kind;  // what happened
+        EventKind kind;     // what happened
         std::size_t index;  // where in sent(), logLines() or faults()
     };
     /* Called with each event as it happens. */
@@ -193,10 +202,10 @@ public:
     InitializationStructure initializationStructure() const;
 
     // --- answers ------------------------------------------------------------
-    void route(const std::string& targetType, const std::string& targetID,
-               const std::string& command, const Reply& reply);
-    void route(const std::string& targetType, const std::string& targetID,
-               const std::string& command, Responder responder);
+    void route(const std::string& targetType, const std::string& targetID, const std::string& command,
+               const Reply& reply);
+    void route(const std::string& targetType, const std::string& targetID, const std::string& command,
+               Responder responder);
     void setDefaultReply(const Reply& reply);
     void clearRoutes();
 
@@ -247,8 +256,8 @@ private:
 
     static const char* SendThunk(MessageStruct* record, ReleaseOutputFn* releaseOut);
     static bool ReleaseThunk(const void* text);
-    static void LogThunk(int level, const char* module, const char* component,
-                         const char* context1, const char* context2, const char* format, ...);
+    static void LogThunk(int level, const char* module, const char* component, const char* context1,
+                         const char* context2, const char* format, ...);
     static void ReservedThunk();
     static bool MarkerRelease(const void* text);
 

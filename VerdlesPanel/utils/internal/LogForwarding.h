@@ -37,7 +37,7 @@ void forwardLog(void* logger, int level, const char* component, const char* form
 }  // namespace PelixUtils::internal
 
 #define PELIX_UTILS_LOG(logger, level, component, ...) \
-    (VERDLES_CHECK_LOG_FORMAT(__VA_ARGS__),              \
+    (VERDLES_CHECK_LOG_FORMAT(__VA_ARGS__),            \
      ::PelixUtils::internal::forwardLog((logger), (level), (component), __VA_ARGS__))
 
 #endif

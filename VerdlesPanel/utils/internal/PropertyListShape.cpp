@@ -29,10 +29,10 @@ bool isXmlSpace(char c)
 class XmlScan {
 public:
     XmlScan(const char* data, std::size_t size)
-        : pos_(data), end_(data + size),
+        : pos_(data),
+          end_(data + size),
           referenceBudget_(size * kReferenceWorkPerByte + kReferenceWorkAllowance)
-    {
-    }
+    {}
 
     PropertyListShape run()
     {
@@ -349,15 +349,11 @@ constexpr std::size_t kTrailerSize = 32;
    and how many objects it expands to when libplist reads it. */
 class BinaryScan {
 public:
-    BinaryScan(const unsigned char* data, std::size_t size)
-        : data_(data), size_(size)
-    {
-    }
+    BinaryScan(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
 
     PropertyListShape run()
     {
-        if (size_ < kHeaderSize + kTrailerSize || std::memcmp(data_, "bplist00", 8) != 0 ||
-            !readTrailer()) {
+        if (size_ < kHeaderSize + kTrailerSize || std::memcmp(data_, "bplist00", 8) != 0 || !readTrailer()) {
             return PropertyListShape::Unreadable;
         }
         expansionLimit_ = size_ / refSize_;
@@ -397,9 +393,9 @@ private:
         objectCount_ = number(trailer + 8, 8);
         root_ = number(trailer + 16, 8);
         table_ = number(trailer + 24, 8);
-        return offsetSize_ >= 1 && offsetSize_ <= 8 && refSize_ >= 1 && refSize_ <= 8 &&
-               objectCount_ >= 1 && root_ < objectCount_ && table_ >= kHeaderSize &&
-               table_ < trailer && objectCount_ <= (trailer - table_) / offsetSize_;
+        return offsetSize_ >= 1 && offsetSize_ <= 8 && refSize_ >= 1 && refSize_ <= 8 && objectCount_ >= 1 &&
+               root_ < objectCount_ && table_ >= kHeaderSize && table_ < trailer &&
+               objectCount_ <= (trailer - table_) / offsetSize_;
     }
 
     /* Where object `index` starts; false when outside the object area. */

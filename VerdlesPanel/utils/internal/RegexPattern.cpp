@@ -37,7 +37,10 @@ public:
     }
 
 private:
-    bool startsWith(const char* text) const { return in_.compare(i_, std::char_traits<char>::length(text), text) == 0; }
+    bool startsWith(const char* text) const
+    {
+        return in_.compare(i_, std::char_traits<char>::length(text), text) == 0;
+    }
     bool at(std::size_t offset, char c) const { return i_ + offset < in_.size() && in_[i_ + offset] == c; }
 
     void copy(std::size_t count)
@@ -154,8 +157,8 @@ bool isPatternSpace(char c)
    a ")" (one that runs to the end of the pattern cannot be followed). */
 bool commentFollowsPlus(const std::string& prepared)
 {
-    for (std::size_t at = prepared.find("(?#"); at != std::string::npos &&
-                                                prepared.find(')', at + 3) != std::string::npos;
+    for (std::size_t at = prepared.find("(?#");
+         at != std::string::npos && prepared.find(')', at + 3) != std::string::npos;
          at = prepared.find("(?#", at + 1)) {
         std::size_t before = at;
         while (before > 0 && isPatternSpace(prepared[before - 1])) {

@@ -52,8 +52,8 @@ private:
         std::size_t position = 0;  // 1-based among same-named siblings; 0: any
     };
 
-    bool anchored = true;      // "/a/..." rather than "//a/..."
-    std::vector<Step> steps;   // outermost first
+    bool anchored = true;     // "/a/..." rather than "//a/..."
+    std::vector<Step> steps;  // outermost first
 };
 
 }  // namespace PelixUtils::internal

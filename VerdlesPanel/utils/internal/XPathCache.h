@@ -23,8 +23,8 @@ namespace PelixUtils::internal {
 // One query, compiled: a simple path, or else an XPath expression.
 struct CompiledQuery {
     bool simple = false;
-    SimplePath path;                       // when simple
-    xmlXPathCompExprPtr xpath = nullptr;   // otherwise; owned by the cache
+    SimplePath path;                      // when simple
+    xmlXPathCompExprPtr xpath = nullptr;  // otherwise; owned by the cache
 };
 
 class XPathCache {

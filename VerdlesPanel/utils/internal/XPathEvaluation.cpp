@@ -88,7 +88,8 @@ bool XPathEvaluation::selectNodes(xmlDocPtr doc, const std::string& query, std::
     return true;
 }
 
-bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first, std::string& error)
+bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNodePtr& first,
+                                  std::string& error)
 {
     first = nullptr;
     const CompiledQuery* compiled = XPathCache::forThisThread().compile(query, error);

@@ -31,7 +31,8 @@ void removeBlankTextNodes(xmlNodePtr root)
     xmlNodePtr node = root;
     while (node != nullptr) {
         xmlNodePtr next = nextElement(node, root);
-        if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node) && xmlNodeGetSpacePreserve(node->parent) != 1) {
+        if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node) &&
+            xmlNodeGetSpacePreserve(node->parent) != 1) {
             xmlUnlinkNode(node);
             xmlFreeNode(node);
         }

@@ -25,8 +25,8 @@ struct NameBytes {
     constexpr NameBytes()
     {
         for (int c = 0; c < 256; ++c) {
-            table[c] = !isSpace(static_cast<char>(c)) && c != '=' && c != '/' && c != '>' && c != '<' && c != '"' &&
-                       c != '\'';
+            table[c] = !isSpace(static_cast<char>(c)) && c != '=' && c != '/' && c != '>' && c != '<' &&
+                       c != '"' && c != '\'';
         }
     }
 };
@@ -56,12 +56,8 @@ public:
                     skipDeclaration();
                 }
                 break;
-            case '?':
-                skipPast("?>");
-                break;
-            case '/':
-                closeElement();
-                break;
+            case '?': skipPast("?>"); break;
+            case '/': closeElement(); break;
             default:
                 if (!startTag(why)) {
                     return false;
@@ -166,7 +162,8 @@ private:
                 return refuse(why, "too many attributes in one element", XMLParser::kMaxAttributesPerElement);
             }
             if (namespacesInScope + declared > XMLParser::kMaxNamespacesInScope) {
-                return refuse(why, "too many namespace declarations in scope", XMLParser::kMaxNamespacesInScope);
+                return refuse(why, "too many namespace declarations in scope",
+                              XMLParser::kMaxNamespacesInScope);
             }
             skipSpace();
             if (at < end && *at == '=') {
@@ -222,7 +219,8 @@ public:
                 continue;
             }
             if (node->type == XML_ELEMENT_NODE) {
-                for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+                for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
+                     attribute = attribute->next) {
                     added = addSaturated(added, addedBy(attribute->children));
                 }
             }
@@ -258,16 +256,12 @@ private:
             switch (node->type) {
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
-                size = addSaturated(size, node->content != nullptr ? std::strlen(reinterpret_cast<char*>(node->content)) : 0);
+                size = addSaturated(
+                    size, node->content != nullptr ? std::strlen(reinterpret_cast<char*>(node->content)) : 0);
                 break;
-            case XML_ENTITY_REF_NODE:
-                size = addSaturated(size, expandedSize(node));
-                break;
-            case XML_ELEMENT_NODE:
-                size = addSaturated(size, textOf(node->children));
-                break;
-            default:
-                break;
+            case XML_ENTITY_REF_NODE: size = addSaturated(size, expandedSize(node)); break;
+            case XML_ELEMENT_NODE: size = addSaturated(size, textOf(node->children)); break;
+            default: break;
             }
         }
         return size;
@@ -301,7 +295,8 @@ bool WithinShapeLimits(const char* data, std::size_t size, std::string& why)
     // at its own depth limit unless the process raised it. Such texts (all
     // real payloads) need no scan.
     if (xmlParserMaxDepth + 1 <= XMLParser::kMaxDepth &&
-        atMost(data, size, '=', std::min(XMLParser::kMaxAttributesPerElement, XMLParser::kMaxNamespacesInScope))) {
+        atMost(data, size, '=',
+               std::min(XMLParser::kMaxAttributesPerElement, XMLParser::kMaxNamespacesInScope))) {
         return true;
     }
     return ShapeScan(data, size).run(why);

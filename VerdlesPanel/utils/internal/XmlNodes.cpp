@@ -16,10 +16,8 @@ bool isNamelessKind(xmlNodePtr node)
     case XML_ELEMENT_NODE:
     case XML_ATTRIBUTE_NODE:
     case XML_PI_NODE:
-    case XML_ENTITY_REF_NODE:
-        return false;
-    default:
-        return true;
+    case XML_ENTITY_REF_NODE: return false;
+    default: return true;
     }
 }
 
@@ -61,7 +59,8 @@ bool HasQualifiedName(xmlNodePtr node, const char* name)
     if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns != nullptr &&
         node->ns->prefix != nullptr) {
         const std::size_t length = std::strlen(reinterpret_cast<const char*>(node->ns->prefix));
-        if (std::strncmp(name, reinterpret_cast<const char*>(node->ns->prefix), length) != 0 || name[length] != ':') {
+        if (std::strncmp(name, reinterpret_cast<const char*>(node->ns->prefix), length) != 0 ||
+            name[length] != ':') {
             return false;
         }
         name += length + 1;
@@ -98,10 +97,8 @@ bool IsMovableKind(xmlNodePtr node)
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
-    case XML_ENTITY_REF_NODE:
-        return true;
-    default:
-        return false;
+    case XML_ENTITY_REF_NODE: return true;
+    default: return false;
     }
 }
 

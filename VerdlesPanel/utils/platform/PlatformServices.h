@@ -160,13 +160,13 @@ std::string ResolvedPath(const std::string& path);
 /* ---- Known folders ---- */
 
 enum class KnownFolder {
-    LocalApplications,       // /opt
-    LocalUtilities,          // /opt
-    LocalApplicationSupport, // /var/lib
-    LocalPreferences,        // /etc
-    LocalSharedData,         // /usr/local/share
-    UserDocuments,           // console user's XDG documents folder
-    UserApplicationSupport,  // console user's XDG data home
+    LocalApplications,        // /opt
+    LocalUtilities,           // /opt
+    LocalApplicationSupport,  // /var/lib
+    LocalPreferences,         // /etc
+    LocalSharedData,          // /usr/local/share
+    UserDocuments,            // console user's XDG documents folder
+    UserApplicationSupport,   // console user's XDG data home
 };
 
 /* The folder's path, created with its missing parents when absent (for

@@ -24,7 +24,8 @@ public:
 private:
     void skipSpace()
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
             ++at;
         }
     }
@@ -214,8 +215,7 @@ private:
             appendUtf8(out, code);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -258,8 +258,9 @@ private:
         if (at < text.size() && text[at] == '-') {
             ++at;
         }
-        while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == '.' || text[at] == 'e' ||
-                                    text[at] == 'E' || text[at] == '+' || text[at] == '-')) {
+        while (at < text.size() &&
+               ((text[at] >= '0' && text[at] <= '9') || text[at] == '.' || text[at] == 'e' ||
+                text[at] == 'E' || text[at] == '+' || text[at] == '-')) {
             ++at;
         }
         const std::string digits = text.substr(start, at - start);

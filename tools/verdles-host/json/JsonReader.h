@@ -20,8 +20,8 @@ struct JsonValue {
     bool boolean = false;
     double number = 0;
     std::string string;
-    std::vector<JsonValue> items;                             // Array
-    std::vector<std::pair<std::string, JsonValue>> members;   // Object, in order
+    std::vector<JsonValue> items;                            // Array
+    std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order
 
     /* The member `key` of an object, or null when there is none. */
     const JsonValue* find(const std::string& key) const;

@@ -29,25 +29,35 @@ std::string flagText(bool value)
 std::string SentRecordField(const Sent& record, const std::string& name)
 {
     for (const SentRecordText& text : kSentRecordTexts) {
-        if (name == text.name) return record.*text.field;
+        if (name == text.name)
+            return record.*text.field;
     }
-    if (name == "isAsync") return flagText(record.isAsync);
-    if (name == "enableLog") return flagText(record.enableLog);
-    if (name == "mainThread") return flagText(record.mainThread);
-    if (name == "isMsgExternal") return flagText(record.isMsgExternal);
-    if (name == "structVersion") return std::to_string(record.structVersion);
+    if (name == "isAsync")
+        return flagText(record.isAsync);
+    if (name == "enableLog")
+        return flagText(record.enableLog);
+    if (name == "mainThread")
+        return flagText(record.mainThread);
+    if (name == "isMsgExternal")
+        return flagText(record.isMsgExternal);
+    if (name == "structVersion")
+        return std::to_string(record.structVersion);
     return std::string();
 }
 
 void AddSentRecord(JsonObject& line, const Sent& r)
 {
-    line.number("index", static_cast<long long>(r.index)).number("depth", r.depth)
+    line.number("index", static_cast<long long>(r.index))
+        .number("depth", r.depth)
         .number("structVersion", r.structVersion);
     for (const SentRecordText& text : kSentRecordTexts) {
         line.bytes(text.name, r.*text.field);
     }
-    line.flag("isAsync", r.isAsync).flag("enableLog", r.enableLog).flag("mainThread", r.mainThread)
-        .flag("isMsgExternal", r.isMsgExternal).texts("nullTexts", r.nullTexts);
+    line.flag("isAsync", r.isAsync)
+        .flag("enableLog", r.enableLog)
+        .flag("mainThread", r.mainThread)
+        .flag("isMsgExternal", r.isMsgExternal)
+        .texts("nullTexts", r.nullTexts);
 }
 
 SimulatedHost::SentMessage SentRecordOf(const JsonValue& line)

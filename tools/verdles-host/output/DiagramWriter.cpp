@@ -11,10 +11,10 @@ namespace VerdlesHost {
 
 namespace {
 
-const int kColumn = 170;     // between lifelines
+const int kColumn = 170;  // between lifelines
 const int kMargin = 40;
-const int kHeader = 70;      // lifeline boxes
-const int kRow = 30;         // between arrows
+const int kHeader = 70;  // lifeline boxes
+const int kRow = 30;     // between arrows
 const int kBoxWidth = 150;
 // Widest a character of the labels' fonts draws (12px and bold 12px sans
 // serif), with room to spare: a label cut to its arrow's span by these
@@ -42,8 +42,8 @@ public:
     {
         const std::string root = "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
                                  std::to_string(width) + "\" height=\"" + std::to_string(height) +
-                                 "\" viewBox=\"0 0 " + std::to_string(width) + " " +
-                                 std::to_string(height) + "\"/>";
+                                 "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                                 "\"/>";
         if (!xml.initWithXMLString(root) || !xml.getRootNode(svg)) {
             return false;
         }
@@ -81,8 +81,12 @@ private:
     void arrowHead(void* defs, const std::string& id, const std::string& colour)
     {
         void* marker = add(defs, "marker", "",
-                           {{"id", id}, {"markerWidth", "10"}, {"markerHeight", "8"}, {"refX", "9"},
-                            {"refY", "4"}, {"orient", "auto"}});
+                           {{"id", id},
+                            {"markerWidth", "10"},
+                            {"markerHeight", "8"},
+                            {"refX", "9"},
+                            {"refY", "4"},
+                            {"orient", "auto"}});
         add(marker, "path", "", {{"d", "M0,0 L10,4 L0,8 z"}, {"fill", colour}});
     }
 
@@ -112,8 +116,11 @@ void arrow(Svg& svg, int fromX, int toX, int y, bool reply, const std::string& l
     }
     const int towards = toX > fromX ? -1 : 1;  // stop short of the lifeline
     svg.add(group, "line", "",
-            {{"class", reply ? "reply" : "message"}, {"x1", number(fromX)}, {"y1", number(y)},
-             {"x2", number(toX + towards * 2)}, {"y2", number(y)},
+            {{"class", reply ? "reply" : "message"},
+             {"x1", number(fromX)},
+             {"y1", number(y)},
+             {"x2", number(toX + towards * 2)},
+             {"y2", number(y)},
              {"marker-end", reply ? "url(#replyHead)" : "url(#head)"}});
     svg.add(group, "text", fitted(label, std::abs(toX - fromX) - 12, kLabelCharWidth),
             {{"class", reply ? "reply" : "label"}, {"x", number((fromX + toX) / 2)}, {"y", number(y - 4)}});
@@ -148,12 +155,17 @@ std::string SequenceDiagram(const SessionRecord& record)
         const int x = column[name];
         void* group = svg.add(svg.root(), "g", "", {{"class", "lifeline"}, {"data-name", name}});
         svg.add(group, "rect", "",
-                {{"x", number(x - kBoxWidth / 2)}, {"y", number(kMargin / 2)}, {"width", number(kBoxWidth)},
-                 {"height", "30"}, {"rx", "4"}});
+                {{"x", number(x - kBoxWidth / 2)},
+                 {"y", number(kMargin / 2)},
+                 {"width", number(kBoxWidth)},
+                 {"height", "30"},
+                 {"rx", "4"}});
         svg.add(group, "text", fitted(name, kBoxWidth - 8, kNameCharWidth),
                 {{"x", number(x)}, {"y", number(kMargin / 2 + 20)}});
         svg.add(group, "line", "",
-                {{"x1", number(x)}, {"y1", number(kMargin / 2 + 30)}, {"x2", number(x)},
+                {{"x1", number(x)},
+                 {"y1", number(kMargin / 2 + 30)},
+                 {"x2", number(x)},
                  {"y2", number(height - kMargin / 2)}});
     }
     // Each host call's reply comes after everything the call caused.

@@ -15,10 +15,9 @@ const char* const kSecretWords[] = {"password", "token", "secret"};
 std::string secretNameTest(const std::string& nameFunction)
 {
     const std::string lower =
-        "translate(" + nameFunction +
-        ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
-    return "contains(" + lower + ", 'password') or contains(" + lower + ", 'token') or contains(" +
-           lower + ", 'secret')";
+        "translate(" + nameFunction + ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+    return "contains(" + lower + ", 'password') or contains(" + lower + ", 'token') or contains(" + lower +
+           ", 'secret')";
 }
 
 /* Replaces the value of every node `query` selects by the mask. The query
@@ -133,8 +132,8 @@ PayloadText PayloadFormatter::format(const std::string& text) const
         // names a secret anywhere.
         const bool hide = !showSecrets && NamesSecret(text);
         out.full = hide ? kMask : text;
-        const std::string start = hide ? std::string(kMask)
-                                       : Shorten(text, 4096) + " (" + std::to_string(text.size()) + " bytes)";
+        const std::string start =
+            hide ? std::string(kMask) : Shorten(text, 4096) + " (" + std::to_string(text.size()) + " bytes)";
         out.compact = oneLine(start);
         out.pretty = start;
         return out;
@@ -167,8 +166,7 @@ std::string PayloadFormatter::maskLine(const std::string& line) const
     }
     static const std::string name = "[A-Za-z0-9_.:-]*(?:password|token|secret)[A-Za-z0-9_.:-]*";
     static const boost::regex element("<(" + name + ")(\\s[^>]*)?>.*?</\\1\\s*>", boost::regex::icase);
-    static const boost::regex quoted("(" + name + ")(\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*')",
-                                     boost::regex::icase);
+    static const boost::regex quoted("(" + name + ")(\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*')", boost::regex::icase);
     static const boost::regex bare("(" + name + ")(\\s*[=:]\\s*)(?![\"'\\s])([^\\s,;&<>]+)",
                                    boost::regex::icase);
     try {

@@ -17,7 +17,8 @@ const char* const kStyle =
     "pre{background:#f4f6fa;padding:.5em;overflow-x:auto;white-space:pre-wrap;word-break:break-all}"
     "details{margin:.2em 0}details details{margin-left:1.5em}"
     "summary{cursor:pointer}.log{color:#667;font-size:.9em}.fault{color:#b71c1c}.injected{color:#8a6d00}"
-    "table{border-collapse:collapse}td,th{border:1px solid #ccd;padding:.2em .5em;text-align:left;vertical-align:top}"
+    "table{border-collapse:collapse}td,th{border:1px solid #ccd;padding:.2em "
+    ".5em;text-align:left;vertical-align:top}"
     "#diagram{overflow-x:auto;border:1px solid #ccd}";
 
 std::string block(const std::string& label, const PayloadText& text)
@@ -38,20 +39,25 @@ std::string replyBlock(const TraceEvent& event)
 
 std::string sendItem(const TraceEvent& event)
 {
-    return "<details class=\"send\"><summary>" + escaped(event.from + " \u2192 " + event.to + "  " + event.command) +
-           " \u21d2 " + escaped(event.replyNull ? "(null)" : event.reply.compact.empty() ? "\"\"" : PayloadFormatter::Shorten(event.reply.compact, 60)) +
+    return "<details class=\"send\"><summary>" +
+           escaped(event.from + " \u2192 " + event.to + "  " + event.command) + " \u21d2 " +
+           escaped(event.replyNull               ? "(null)"
+                   : event.reply.compact.empty() ? "\"\""
+                                                 : PayloadFormatter::Shorten(event.reply.compact, 60)) +
            "</summary>" + block("payload", event.payload) + replyBlock(event) + "</details>";
 }
 
 std::string stepHeader(const TraceEvent& call)
 {
-    std::string reply = call.unfinished ? "(never returned)"
-                        : call.replyNull ? "(null)"
-                        : call.reply.compact.empty() ? "\"\"" : PayloadFormatter::Shorten(call.reply.compact, 60);
+    std::string reply = call.unfinished              ? "(never returned)"
+                        : call.replyNull             ? "(null)"
+                        : call.reply.compact.empty() ? "\"\""
+                                                     : PayloadFormatter::Shorten(call.reply.compact, 60);
     return "<details class=\"step\" data-step=\"" + std::to_string(call.step + 1) + "\" data-id=\"" +
-           escaped(call.stepID) + "\"><summary>" + std::to_string(call.step + 1) + ". " + escaped(call.stepID) +
-           " \u2014 " + escaped(call.function) + (call.function == "processMessage" ? " \"" + escaped(call.command) + "\"" : "") +
-           " \u21d2 " + escaped(reply) + "</summary>" + block("payload", call.payload) + replyBlock(call);
+           escaped(call.stepID) + "\"><summary>" + std::to_string(call.step + 1) + ". " +
+           escaped(call.stepID) + " \u2014 " + escaped(call.function) +
+           (call.function == "processMessage" ? " \"" + escaped(call.command) + "\"" : "") + " \u21d2 " +
+           escaped(reply) + "</summary>" + block("payload", call.payload) + replyBlock(call);
 }
 
 std::string stepsSection(const SessionRecord& record)
@@ -65,13 +71,11 @@ std::string stepsSection(const SessionRecord& record)
             html += stepHeader(event);
             open = true;
             break;
-        case TraceEvent::Kind::Send:
-            html += sendItem(event);
-            break;
+        case TraceEvent::Kind::Send: html += sendItem(event); break;
         case TraceEvent::Kind::Log:
             html += "<div class=\"log\">log " + std::to_string(event.level) + " " + escaped(event.module) +
-                    (event.component.empty() ? "" : "/" + escaped(event.component)) + ": " + escaped(event.text) +
-                    "</div>";
+                    (event.component.empty() ? "" : "/" + escaped(event.component)) + ": " +
+                    escaped(event.text) + "</div>";
             break;
         case TraceEvent::Kind::Fault:
             html += "<div class=\"fault\">! " + escaped(event.text) + "</div>";
@@ -133,14 +137,23 @@ std::string summarySection(const SessionRecord& record)
         }
     }
     return "<section id=\"summary\"><table>"
-           "<tr><th>host calls</th><td>" + std::to_string(summary.hostCalls) + "</td></tr>"
-           "<tr><th>messages per target</th><td>" + escaped(targets.empty() ? "none" : targets) + "</td></tr>"
-           "<tr><th>host replies</th><td>" + std::to_string(summary.hostRepliesHandedOut) + " handed out, " +
-           std::to_string(summary.hostRepliesReleased) + " released, " + std::to_string(summary.hostRepliesOutstanding) +
+           "<tr><th>host calls</th><td>" +
+           std::to_string(summary.hostCalls) +
+           "</td></tr>"
+           "<tr><th>messages per target</th><td>" +
+           escaped(targets.empty() ? "none" : targets) +
+           "</td></tr>"
+           "<tr><th>host replies</th><td>" +
+           std::to_string(summary.hostRepliesHandedOut) + " handed out, " +
+           std::to_string(summary.hostRepliesReleased) + " released, " +
+           std::to_string(summary.hostRepliesOutstanding) +
            " outstanding</td></tr>"
-           "<tr><th>plug-in replies</th><td>" + std::to_string(summary.pluginHeapReplies) + " on the heap, " +
+           "<tr><th>plug-in replies</th><td>" +
+           std::to_string(summary.pluginHeapReplies) + " on the heap, " +
            std::to_string(summary.pluginRepliesReleased) + " released by the host</td></tr>" +
-           (record.end.empty() ? "" : "<tr><th>end</th><td class=\"fail\">the plug-in " + escaped(record.end) + "</td></tr>") +
+           (record.end.empty()
+                ? ""
+                : "<tr><th>end</th><td class=\"fail\">the plug-in " + escaped(record.end) + "</td></tr>") +
            "</table></section>";
 }
 
@@ -158,14 +171,23 @@ std::string SessionReport(const SessionRecord& record)
 {
     const bool passed = record.passed();
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
-           "<title>verdles-host: " + escaped(record.scenarioName) + "</title><style>" + kStyle + "</style></head><body>"
-           "<h1>Session \u201c" + escaped(record.scenarioName) + "\u201d</h1>"
-           "<p>" + escaped(record.description) + (record.description.empty() ? "" : " \u2014 ") + "plug-in " +
-           escaped(record.pluginPath) + "</p>"
-           "<p id=\"result\" class=\"" + (passed ? "pass" : "fail") + "\">result: " + (passed ? "PASS" : "FAIL") + "</p>" +
-           summarySection(record) + "<h2>Sequence</h2><div id=\"diagram\">" + inlineDiagram(record) + "</div>" +
-           stepsSection(record) + expectationsSection(record) + contractSection(record) + "</body></html>\n";
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+           "'unsafe-inline'\">"
+           "<title>verdles-host: " +
+           escaped(record.scenarioName) + "</title><style>" + kStyle +
+           "</style></head><body>"
+           "<h1>Session \u201c" +
+           escaped(record.scenarioName) +
+           "\u201d</h1>"
+           "<p>" +
+           escaped(record.description) + (record.description.empty() ? "" : " \u2014 ") + "plug-in " +
+           escaped(record.pluginPath) +
+           "</p>"
+           "<p id=\"result\" class=\"" +
+           (passed ? "pass" : "fail") + "\">result: " + (passed ? "PASS" : "FAIL") + "</p>" +
+           summarySection(record) + "<h2>Sequence</h2><div id=\"diagram\">" + inlineDiagram(record) +
+           "</div>" + stepsSection(record) + expectationsSection(record) + contractSection(record) +
+           "</body></html>\n";
 }
 
 bool WriteReport(const SessionRecord& record, const std::string& path, std::string& error)

@@ -57,8 +57,7 @@ std::string replyNote(const TraceEvent& event)
 
 TraceWriter::TraceWriter(std::ostream& stream, bool verboseOutput, bool useColour)
     : out(stream), verbose(verboseOutput), colour(useColour)
-{
-}
+{}
 
 bool TraceWriter::StdoutTakesColour()
 {
@@ -75,10 +74,11 @@ std::string TraceWriter::paint(const char* code, const std::string& text) const
 void TraceWriter::begin(const SessionRecord& record)
 {
     out << paint(kBold, "session \"" + record.scenarioName + "\"")
-        << (record.description.empty() ? "" : " (" + record.description + ")") << " with " << record.pluginPath
-        << "\n";
+        << (record.description.empty() ? "" : " (" + record.description + ")") << " with "
+        << record.pluginPath << "\n";
     if (record.faultSeed >= 0) {
-        out << paint(kYellow, "     " + FaultPlan::Describe(static_cast<std::uint32_t>(record.faultSeed))) << "\n";
+        out << paint(kYellow, "     " + FaultPlan::Describe(static_cast<std::uint32_t>(record.faultSeed)))
+            << "\n";
     }
     out.flush();
 }
@@ -88,9 +88,7 @@ void TraceWriter::event(const TraceEvent& event)
     const std::string indent(static_cast<std::size_t>(event.depth) * 2, ' ');
     switch (event.kind) {
     case TraceEvent::Kind::Call:
-    case TraceEvent::Kind::Send:
-        writeMessage(event);
-        break;
+    case TraceEvent::Kind::Send: writeMessage(event); break;
     case TraceEvent::Kind::Log: {
         const std::string text = verbose ? event.text : PayloadFormatter::Shorten(event.text, kLogWidth);
         const std::string line = "     " + indent + "log " + std::to_string(event.level) + " " +
@@ -99,9 +97,7 @@ void TraceWriter::event(const TraceEvent& event)
         out << paint(event.level >= 40 ? kYellow : kDim, line) << "\n";
         break;
     }
-    case TraceEvent::Kind::Fault:
-        out << paint(kRed, "     " + indent + "! " + event.text) << "\n";
-        break;
+    case TraceEvent::Kind::Fault: out << paint(kRed, "     " + indent + "! " + event.text) << "\n"; break;
     case TraceEvent::Kind::Injected:
         out << paint(kYellow, "     " + indent + "~ " + event.text) << "\n";
         break;
@@ -122,8 +118,10 @@ void TraceWriter::writeMessage(const TraceEvent& event)
         if (!call || event.function == "processMessage" || !event.payload.compact.empty()) {
             out << "  " << shown(event.payload, kPayloadWidth);
         }
-        out << "  => " << (event.unfinished ? paint(kRed, "(never returned)")
-                            : event.replyNull ? paint(kRed, "(null)") : shown(event.reply, kReplyWidth));
+        out << "  => "
+            << (event.unfinished  ? paint(kRed, "(never returned)")
+                : event.replyNull ? paint(kRed, "(null)")
+                                  : shown(event.reply, kReplyWidth));
     }
     out << paint(kDim, replyNote(event)) << "\n";
     if (verbose) {
@@ -176,8 +174,7 @@ void TraceWriter::writeSummary(const SessionRecord& record)
     out << "  messages per target: "
         << (perTarget.empty() ? std::string("none") : StringUtils::CombineStrings(perTarget, ", "));
     out << "\n  host replies: " << summary.hostRepliesHandedOut << " handed out, "
-        << summary.hostRepliesReleased << " released, " << summary.hostRepliesOutstanding
-        << " outstanding\n";
+        << summary.hostRepliesReleased << " released, " << summary.hostRepliesOutstanding << " outstanding\n";
     out << "  plug-in replies: " << summary.pluginHeapReplies << " on the heap, "
         << summary.pluginRepliesReleased << " released by the host\n";
     if (!summary.stillLoaded.empty()) {

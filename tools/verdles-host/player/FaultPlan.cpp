@@ -26,27 +26,23 @@ std::string FaultPlan::Describe(std::uint32_t seed)
 {
     return "fault plan of seed " + std::to_string(seed) +
            ": the first service reply and about every second one after it are replaced, the kind turning "
-           "with the seed and the reply's position (null, empty, unparsable XML, invalid UTF-8, a 16 MiB text, "
+           "with the seed and the reply's position (null, empty, unparsable XML, invalid UTF-8, a 16 MiB "
+           "text, "
            "with or without a release function, nested 100000 levels deep)";
 }
 
 Reply FaultPlan::Replacement(Kind kind, const Reply& reply)
 {
     switch (kind) {
-    case Kind::Null:
-        return Reply::None();
-    case Kind::Empty:
-        return Reply::Text("");
-    case Kind::Unparsable:
-        return Reply::Text("<reply><unclosed attribute='1>&undefined;<");
+    case Kind::Null: return Reply::None();
+    case Kind::Empty: return Reply::Text("");
+    case Kind::Unparsable: return Reply::Text("<reply><unclosed attribute='1>&undefined;<");
     case Kind::InvalidUtf8:
-        return Reply::Text("<reply><text>\xC3\x28\xA0\xA1\xFF\xFE\xED\xA0\x80</text>\xF8\x88\x80\x80\x80</reply>");
-    case Kind::Huge:
-        return Reply::Text("<reply>" + std::string(kHugeBytes - 15, 'x') + "</reply>");
-    case Kind::WithRelease:
-        return Reply::Text(reply.isNull ? std::string() : reply.text);
-    case Kind::WithoutRelease:
-        return Reply::StaticText(reply.isNull ? std::string() : reply.text);
+        return Reply::Text(
+            "<reply><text>\xC3\x28\xA0\xA1\xFF\xFE\xED\xA0\x80</text>\xF8\x88\x80\x80\x80</reply>");
+    case Kind::Huge: return Reply::Text("<reply>" + std::string(kHugeBytes - 15, 'x') + "</reply>");
+    case Kind::WithRelease: return Reply::Text(reply.isNull ? std::string() : reply.text);
+    case Kind::WithoutRelease: return Reply::StaticText(reply.isNull ? std::string() : reply.text);
     case Kind::DeepNesting: {
         std::string text;
         text.reserve(static_cast<std::size_t>(kNestingDepth) * 7);
@@ -58,8 +54,7 @@ Reply FaultPlan::Replacement(Kind kind, const Reply& reply)
         }
         return Reply::Text(text);
     }
-    case Kind::Count:
-        break;
+    case Kind::Count: break;
     }
     return reply;
 }

@@ -25,7 +25,17 @@ namespace VerdlesHost {
 
 class FaultPlan {
 public:
-    enum class Kind { Null, Empty, Unparsable, InvalidUtf8, Huge, WithRelease, WithoutRelease, DeepNesting, Count };
+    enum class Kind {
+        Null,
+        Empty,
+        Unparsable,
+        InvalidUtf8,
+        Huge,
+        WithRelease,
+        WithoutRelease,
+        DeepNesting,
+        Count
+    };
 
     explicit FaultPlan(std::uint32_t seed);
 

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <memory>
 
-#include "tools/verdles-host/sandbox/BoundaryGuard.h"
 #include "FaultPlan.h"
-#include "tools/verdles-host/output/JsonWriter.h"
-#include "tools/verdles-host/sandbox/PluginLibrary.h"
-#include "tools/verdles-host/json/SentMessageJson.h"
 #include "Services.h"
+#include "tools/verdles-host/json/SentMessageJson.h"
+#include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/sandbox/BoundaryGuard.h"
+#include "tools/verdles-host/sandbox/PluginLibrary.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
 #if defined(VERDLES_SANITIZE)
@@ -52,10 +52,12 @@ const char* const kStreamNames[] = {"standard input", "standard output", "standa
 class Player {
 public:
     Player(const Scenario& scenarioIn, const PlayOptions& optionsIn, const LineOut& outIn)
-        : scenario(scenarioIn), options(optionsIn), out(outIn), services(scenarioIn),
+        : scenario(scenarioIn),
+          options(optionsIn),
+          out(outIn),
+          services(scenarioIn),
           plan(static_cast<std::uint32_t>(optionsIn.faultSeed < 0 ? 0 : optionsIn.faultSeed))
-    {
-    }
+    {}
 
     void play(const std::string& pluginPath)
     {
@@ -94,7 +96,10 @@ private:
 
     void emitFault(const std::string& text)
     {
-        emit(JsonObject().text("kind", "fault").number("step", static_cast<long long>(step.load())).bytes("text", text));
+        emit(JsonObject()
+                 .text("kind", "fault")
+                 .number("step", static_cast<long long>(step.load()))
+                 .bytes("text", text));
     }
 
     SimulatedHost::Reply answer(const Sent& message)
@@ -115,7 +120,9 @@ private:
         line.flag("replyHeap", !reply.isNull && reply.onHeap);
         emit(line);
         if (!injected.empty()) {
-            emit(JsonObject().text("kind", "injected").number("step", static_cast<long long>(step.load()))
+            emit(JsonObject()
+                     .text("kind", "injected")
+                     .number("step", static_cast<long long>(step.load()))
                      .bytes("text", "the reply to \"" + message.message + "\" was replaced: " + injected));
         }
         return reply;
@@ -128,9 +135,13 @@ private:
             if (late) {
                 emitFault("plugin misbehaving: logged " + lateWhen() + ": " + line.text);
             } else {
-                emit(JsonObject().text("kind", "log").number("step", static_cast<long long>(step.load()))
-                         .number("level", line.level).bytes("module", line.module)
-                         .bytes("component", line.component).bytes("text", line.text));
+                emit(JsonObject()
+                         .text("kind", "log")
+                         .number("step", static_cast<long long>(step.load()))
+                         .number("level", line.level)
+                         .bytes("module", line.module)
+                         .bytes("component", line.component)
+                         .bytes("text", line.text));
             }
         } else if (event.kind == EventKind::MessageSent && late) {
             emitFault("plugin misbehaving: sent \"" + host->sent()[event.index].message + "\" " + lateWhen());
@@ -227,14 +238,16 @@ private:
         checkStreams();
 #if defined(VERDLES_SANITIZE)
         if (unloaded && __lsan_do_recoverable_leak_check() != 0) {
-            emitFault("plugin misbehaving: memory leaked (the sanitizer's report is in the plug-in's output)");
+            emitFault(
+                "plugin misbehaving: memory leaked (the sanitizer's report is in the plug-in's output)");
         }
 #else
         (void)unloaded;
 #endif
         std::unique_lock<std::recursive_mutex> held = guard->lock();
         JsonObject end;
-        end.text("kind", "end").number("hostRepliesHandedOut", static_cast<long long>(host->heapRepliesHandedOut()))
+        end.text("kind", "end")
+            .number("hostRepliesHandedOut", static_cast<long long>(host->heapRepliesHandedOut()))
             .number("hostRepliesReleased", static_cast<long long>(host->releases()))
             .number("hostRepliesOutstanding", static_cast<long long>(host->outstandingReplies()))
             .number("pluginRepliesReleased", static_cast<long long>(host->pluginReleases()))

@@ -49,12 +49,9 @@ const ReplySpec* overrideFor(const std::map<std::string, ReplySpec>& replies, co
 Reply ToHostReply(const ReplySpec& reply)
 {
     switch (reply.kind) {
-    case ReplySpec::Kind::None:
-        return Reply::None();
-    case ReplySpec::Kind::Static:
-        return Reply::StaticText(reply.text);
-    case ReplySpec::Kind::Heap:
-        break;
+    case ReplySpec::Kind::None: return Reply::None();
+    case ReplySpec::Kind::Static: return Reply::StaticText(reply.text);
+    case ReplySpec::Kind::Heap: break;
     }
     return Reply::Text(reply.text);
 }
@@ -164,18 +161,17 @@ Reply Services::answer(const Sent& message)
     if (const AppletSpec* applet = appletWithID(message.targetID)) {
         return answerApplet(*applet, message);
     }
-    note("no applet \"" + message.targetID + "\" is declared: \"" + message.message +
-         "\" got no reply");
+    note("no applet \"" + message.targetID + "\" is declared: \"" + message.message + "\" got no reply");
     return Reply::None();
 }
 
 std::string Services::relationshipInfo() const
 {
     const std::size_t split = scenario.appletID.rfind('_');
-    const std::string ownName = split == std::string::npos ? scenario.appletID
-                                                           : scenario.appletID.substr(0, split);
-    const std::string ownType = split == std::string::npos ? std::string()
-                                                           : scenario.appletID.substr(split + 1);
+    const std::string ownName =
+        split == std::string::npos ? scenario.appletID : scenario.appletID.substr(0, split);
+    const std::string ownType =
+        split == std::string::npos ? std::string() : scenario.appletID.substr(split + 1);
     PelixUtils::XMLParser xml;
     void* root = nullptr;
     std::string text;
@@ -209,8 +205,9 @@ Reply Services::answerCore(const Sent& message)
     if (command == "GetAppletRelationshipInfo") {
         reply = Reply::Text(relationshipInfo());
     } else if (command == "GetAppletRelation") {
-        reply = Reply::Text(documentOf("applet_relation", {{"relative_name", scenario.core.parentName},
-                                                           {"relative_version", scenario.core.parentVersion}}));
+        reply =
+            Reply::Text(documentOf("applet_relation", {{"relative_name", scenario.core.parentName},
+                                                       {"relative_version", scenario.core.parentVersion}}));
     } else if (command == "LoadApplet" || command == "UnloadApplet") {
         const std::string id = valueAt(message.xmlData, "/applet/@appletID");
         const bool known = appletWithID(id) != nullptr && id != scenario.ui.id;

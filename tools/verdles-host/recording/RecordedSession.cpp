@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "tools/verdles-host/json/JsonReader.h"
-#include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
+#include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
 namespace VerdlesHost {
@@ -16,8 +16,9 @@ namespace {
 const std::size_t kMaxRecordingBytes = 256u * 1024u * 1024u;
 const std::size_t kContext = 2;
 
-const char* const kRecordFields[] = {"targetType", "targetID", "targetVersion", "targetInstanceID", "sourceID",
-                                     "sourceVersion", "sourceInstanceID", "requestID", "message"};
+const char* const kRecordFields[] = {"targetType",       "targetID",  "targetVersion",
+                                     "targetInstanceID", "sourceID",  "sourceVersion",
+                                     "sourceInstanceID", "requestID", "message"};
 
 /* The record with its payload as the recording shows it. */
 void addRecord(JsonObject& line, const SimulatedHost::SentMessage& r, const std::string& payload)
@@ -34,7 +35,8 @@ public:
     explicit LineMaker(bool masked) : formatter(!masked) {}
 
     std::string call(std::size_t step, const std::string& stepID, const std::string& function,
-                     const std::string& command, bool unfinished, bool replyNull, const std::string& reply) const
+                     const std::string& command, bool unfinished, bool replyNull,
+                     const std::string& reply) const
     {
         std::string line = "step " + std::to_string(step + 1) + " (" + stepID + ") " + function;
         if (function == "processMessage") {
@@ -88,7 +90,9 @@ Step stepOf(const JsonValue& line)
    target and command. */
 class ReplayAnswers {
 public:
-    explicit ReplayAnswers(const std::vector<SimulatedHost::SentMessage>& sendsIn) : sends(sendsIn), used(sendsIn.size(), false) {}
+    explicit ReplayAnswers(const std::vector<SimulatedHost::SentMessage>& sendsIn)
+        : sends(sendsIn), used(sendsIn.size(), false)
+    {}
 
     SimulatedHost::Reply answer(const SimulatedHost::SentMessage& message)
     {
@@ -104,8 +108,8 @@ public:
                                         : SimulatedHost::Reply::StaticText(kept.reply);
             }
         }
-        notes.push_back("the recording has no reply for \"" + message.message + "\" to " + message.targetType + "/" +
-                        message.targetID + ": it got none");
+        notes.push_back("the recording has no reply for \"" + message.message + "\" to " +
+                        message.targetType + "/" + message.targetID + ": it got none");
         return SimulatedHost::Reply::None();
     }
 
@@ -117,7 +121,8 @@ private:
 };
 
 /* A line diff by the longest common subsequence (sessions are short). */
-std::vector<ComparisonLine> diffLines(const std::vector<std::string>& before, const std::vector<std::string>& after)
+std::vector<ComparisonLine> diffLines(const std::vector<std::string>& before,
+                                      const std::vector<std::string>& after)
 {
     const std::size_t n = before.size();
     const std::size_t m = after.size();
@@ -150,15 +155,23 @@ bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const
                     const std::string& path, std::string& error)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << JsonObject().text("kind", "recording").number("version", 1).bytes("scenario", record.scenarioName)
-                .bytes("appletID", scenario.appletID).bytes("appletVersion", scenario.appletVersion)
-                .bytes("plugin", record.pluginPath).flag("masked", formatter.masking()).str()
+    file << JsonObject()
+                .text("kind", "recording")
+                .number("version", 1)
+                .bytes("scenario", record.scenarioName)
+                .bytes("appletID", scenario.appletID)
+                .bytes("appletVersion", scenario.appletVersion)
+                .bytes("plugin", record.pluginPath)
+                .flag("masked", formatter.masking())
+                .str()
          << "\n";
     auto masked = [&formatter](const std::string& raw) { return formatter.format(raw).full; };
     for (const TraceEvent& event : record.events) {
         JsonObject line;
         if (event.kind == TraceEvent::Kind::Call) {
-            line.text("kind", "call").number("step", static_cast<long long>(event.step)).bytes("stepID", event.stepID)
+            line.text("kind", "call")
+                .number("step", static_cast<long long>(event.step))
+                .bytes("stepID", event.stepID)
                 .text("function", event.function);
             if (event.function == "processMessage") {
                 addRecord(line, event.record, masked(event.record.xmlData));
@@ -211,7 +224,8 @@ bool ReadRecording(const std::string& path, RecordedSession& recording, std::str
         }
         JsonValue line;
         if (!ParseJson(text, line, error) || line.type != JsonValue::Type::Object) {
-            error = path + ":" + std::to_string(number) + ": " + (error.empty() ? "not a JSON object" : error);
+            error =
+                path + ":" + std::to_string(number) + ": " + (error.empty() ? "not a JSON object" : error);
             return false;
         }
         const std::string kind = line.text("kind");
@@ -231,13 +245,14 @@ bool ReadRecording(const std::string& path, RecordedSession& recording, std::str
         } else if (kind == "call") {
             const Step step = stepOf(line);
             recording.replay.steps.push_back(step);
-            recording.lines.push_back(maker->call(recording.replay.steps.size() - 1, step.id,
-                                                  line.text("function"), line.text("message"),
-                                                  line.flag("unfinished"), line.isNull("reply"), line.text("reply")));
+            recording.lines.push_back(maker->call(
+                recording.replay.steps.size() - 1, step.id, line.text("function"), line.text("message"),
+                line.flag("unfinished"), line.isNull("reply"), line.text("reply")));
         } else if (kind == "send") {
             const SimulatedHost::SentMessage sent = SentRecordOf(line);
             recording.sends.push_back(sent);
-            recording.lines.push_back(maker->send(sent.targetType, sent.targetID, sent.message, sent.xmlData));
+            recording.lines.push_back(
+                maker->send(sent.targetType, sent.targetID, sent.message, sent.xmlData));
         } else {
             error = path + ":" + std::to_string(number) + ": unknown kind \"" + kind + "\"";
             return false;
@@ -259,7 +274,9 @@ ComparisonResult CompareRecording(const RecordedSession& recording, const std::s
     auto answers = std::make_shared<ReplayAnswers>(recording.sends);
     SessionOptions options;
     options.limits = limits;
-    options.play.answerer = [answers](const SimulatedHost::SentMessage& message) { return answers->answer(message); };
+    options.play.answerer = [answers](const SimulatedHost::SentMessage& message) {
+        return answers->answer(message);
+    };
     options.play.answererNotes = [answers]() { return answers->notes; };
     const PayloadFormatter formatter(!recording.masked);
     const SessionOutcome outcome = RunSession(recording.replay, pluginPath, options, formatter, nullptr);
@@ -271,11 +288,11 @@ ComparisonResult CompareRecording(const RecordedSession& recording, const std::s
     std::vector<std::string> replayed;
     for (const TraceEvent& event : outcome.record.events) {
         if (event.kind == TraceEvent::Kind::Call) {
-            replayed.push_back(maker.call(event.step, event.stepID, event.function, event.command, event.unfinished,
-                                          event.replyNull, maker.masked(event.rawReply)));
+            replayed.push_back(maker.call(event.step, event.stepID, event.function, event.command,
+                                          event.unfinished, event.replyNull, maker.masked(event.rawReply)));
         } else if (event.kind == TraceEvent::Kind::Send) {
-            replayed.push_back(maker.send(event.record.targetType, event.record.targetID, event.record.message,
-                                          maker.masked(event.record.xmlData)));
+            replayed.push_back(maker.send(event.record.targetType, event.record.targetID,
+                                          event.record.message, maker.masked(event.record.xmlData)));
         }
     }
     result.lines = diffLines(recording.lines, replayed);
@@ -295,14 +312,22 @@ void WriteComparison(std::ostream& out, const ComparisonResult& result, bool jso
     if (json) {
         for (const ComparisonLine& line : result.lines) {
             if (line.op != ' ') {
-                out << JsonObject().text("kind", "difference").text("side", line.op == '-' ? "recorded" : "replayed")
-                           .text("line", line.text).str()
+                out << JsonObject()
+                           .text("kind", "difference")
+                           .text("side", line.op == '-' ? "recorded" : "replayed")
+                           .text("line", line.text)
+                           .str()
                     << "\n";
             }
         }
-        out << JsonObject().text("kind", "result").text("recording", result.recordingName)
-                   .text("plugin", result.pluginPath).flag("same", result.same)
-                   .number("differences", static_cast<long long>(result.differences)).texts("notes", result.notes).str()
+        out << JsonObject()
+                   .text("kind", "result")
+                   .text("recording", result.recordingName)
+                   .text("plugin", result.pluginPath)
+                   .flag("same", result.same)
+                   .number("differences", static_cast<long long>(result.differences))
+                   .texts("notes", result.notes)
+                   .str()
             << "\n";
         return;
     }

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/verdles-host/sandbox/ChildProcess.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
+#include "tools/verdles-host/sandbox/ChildProcess.h"
 #include "tools/verdles-host/scenario/Scenario.h"
 #include "tools/verdles-host/session/SessionRecord.h"
 
@@ -37,9 +37,9 @@ struct RecordedSession {
     std::string scenarioName;
     std::string pluginPath;
     bool masked = true;
-    Scenario replay;                            // the recorded host calls as steps
+    Scenario replay;                                // the recorded host calls as steps
     std::vector<SimulatedHost::SentMessage> sends;  // what the plug-in sent, with the replies it got
-    std::vector<std::string> lines;             // the comparable lines of the recorded session
+    std::vector<std::string> lines;                 // the comparable lines of the recorded session
 };
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error);

@@ -105,7 +105,8 @@ bool TextEndsWithinMapping(const char* text)
             return false;  // a gap or an unreadable page before any NUL
         }
         bool leftBlock = false;
-        if (nulBefore(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(mapping.end), leftBlock)) {
+        if (nulBefore(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(mapping.end),
+                      leftBlock)) {
             return true;
         }
         if (leftBlock) {

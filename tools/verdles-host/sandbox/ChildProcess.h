@@ -27,11 +27,11 @@
 namespace VerdlesHost {
 
 struct ChildLimits {
-    double timeoutSeconds = 10.0;              // wall time, from start or the last restart of the clock
-    std::size_t memoryMiB = 2048;              // resident memory, watched by the parent
-    std::size_t addressSpaceMiB = 16384;       // RLIMIT_AS; not applied in the sanitizer build
-    double cpuSeconds = 60.0;                  // RLIMIT_CPU
-    std::size_t outputMiB = 64;                // RLIMIT_FSIZE: the captured output and any file written
+    double timeoutSeconds = 10.0;         // wall time, from start or the last restart of the clock
+    std::size_t memoryMiB = 2048;         // resident memory, watched by the parent
+    std::size_t addressSpaceMiB = 16384;  // RLIMIT_AS; not applied in the sanitizer build
+    double cpuSeconds = 60.0;             // RLIMIT_CPU
+    std::size_t outputMiB = 64;           // RLIMIT_FSIZE: the captured output and any file written
 };
 
 /* How a child ended. */

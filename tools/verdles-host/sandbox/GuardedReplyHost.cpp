@@ -92,13 +92,15 @@ bool GuardedReplyHost::Release(const void* text)
             guarded->faults.push_back("released the reply to " + quoted(reply.command) + " twice");
         }
         if (reply.read == 0 && reply.releases == 1) {
-            guarded->faults.push_back("released the reply to " + quoted(reply.command) + " without reading it");
+            guarded->faults.push_back("released the reply to " + quoted(reply.command) +
+                                      " without reading it");
         }
         mprotect(reply.base, reply.size, PROT_NONE);
         return true;
     }
     if (!guarded->over) {
-        guarded->faults.push_back(text == nullptr ? "released a null reply" : "released a text the host never handed out");
+        guarded->faults.push_back(text == nullptr ? "released a null reply"
+                                                  : "released a text the host never handed out");
     }
     return false;
 }
@@ -137,8 +139,8 @@ const char* GuardedReplyHost::Send(MessageStruct* record, ReleaseOutputFn* relea
     kept.base = static_cast<char*>(block);
     kept.size = size;
     kept.command = message.message;
-    kept.readAfterRelease = guarded->failureLine("read the host's reply to " + quoted(message.message) +
-                                                 " after releasing it");
+    kept.readAfterRelease =
+        guarded->failureLine("read the host's reply to " + quoted(message.message) + " after releasing it");
     kept.writtenInto = guarded->failureLine("wrote into the host's reply to " + quoted(message.message));
     guarded->replies.push_back(std::move(kept));
     *releaseOut = &Release;

@@ -23,8 +23,8 @@
 
 #include <signal.h>
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>

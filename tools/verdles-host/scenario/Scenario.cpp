@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <stdexcept>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
-#include "tools/verdles-host/output/PayloadFormatter.h"
 #include "XmlTree.h"
+#include "tools/verdles-host/output/PayloadFormatter.h"
 
 namespace VerdlesHost {
 
@@ -22,8 +22,8 @@ const std::size_t kMaxScenarioBytes = 8u * 1024u * 1024u;
 
 /* Record fields a <send> may set and a matcher may test, besides the flags. */
 const std::set<std::string> kTextFields = {
-    "targetType", "targetID", "targetVersion", "targetInstanceID", "sourceID",
-    "sourceVersion", "sourceInstanceID", "requestID", "message", "xmlData"};
+    "targetType",    "targetID",         "targetVersion", "targetInstanceID", "sourceID",
+    "sourceVersion", "sourceInstanceID", "requestID",     "message",          "xmlData"};
 const std::set<std::string> kFlagFields = {"isAsync", "enableLog", "mainThread", "isMsgExternal"};
 
 /* Parsing stops at the first fault; the message names where it is. */
@@ -122,8 +122,7 @@ ReplySpec replyOf(const XmlElement& element)
    other children go to `other`, which returns false for ones it does not
    know. */
 template <typename Other>
-void readServiceChildren(const XmlElement& service, std::map<std::string, ReplySpec>& replies,
-                         Other other)
+void readServiceChildren(const XmlElement& service, std::map<std::string, ReplySpec>& replies, Other other)
 {
     for (const XmlElement& child : service.children) {
         if (child.name == "reply") {
@@ -168,8 +167,7 @@ void readContainer(const XmlElement& element, ContainerSpec& container)
     readServiceChildren(element, container.replies, [](const XmlElement&) { return false; });
 }
 
-void readLocalization(const XmlElement& element, const std::string& baseDir,
-                      LocalizationSpec& localization)
+void readLocalization(const XmlElement& element, const std::string& baseDir, LocalizationSpec& localization)
 {
     allowAttributes(element, {"id", "locale", "dictionary"});
     localization.id = element.attribute("id", localization.id);
@@ -185,8 +183,7 @@ void readLocalization(const XmlElement& element, const std::string& baseDir,
     });
 }
 
-void readPreferences(const XmlElement& element, const std::string& baseDir,
-                     PreferencesSpec& preferences)
+void readPreferences(const XmlElement& element, const std::string& baseDir, PreferencesSpec& preferences)
 {
     allowAttributes(element, {"id", "config"});
     preferences.id = element.attribute("id", preferences.id);
@@ -286,8 +283,7 @@ MessageMatcher matcherOf(const XmlElement& element)
             matcher.fields["message"] = attribute.second;
         } else if (name == "payloadContains") {
             matcher.payloadContains = attribute.second;
-        } else if (kTextFields.count(name) != 0 || kFlagFields.count(name) != 0 ||
-                   name == "structVersion") {
+        } else if (kTextFields.count(name) != 0 || kFlagFields.count(name) != 0 || name == "structVersion") {
             matcher.fields[name] = attribute.second;
         } else if (name != "name" && name != "count") {
             fail(element, "unknown attribute \"" + name + "\"");
@@ -406,8 +402,9 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
         if (expectation.kind != Expectation::Kind::Reply) {
             continue;
         }
-        const bool named = std::any_of(scenario.steps.begin(), scenario.steps.end(),
-                                       [&expectation](const Step& step) { return step.id == expectation.step; });
+        const bool named =
+            std::any_of(scenario.steps.begin(), scenario.steps.end(),
+                        [&expectation](const Step& step) { return step.id == expectation.step; });
         if (!named) {
             throw Fault{"<reply step=\"" + expectation.step + "\">: the session has no step of that id"};
         }
@@ -439,15 +436,21 @@ bool ParseScenario(const std::string& text, const std::string& baseDir, Scenario
 Scenario GenericScenario(const std::string& appletID)
 {
     const std::string id = PayloadFormatter::EscapeMarkup(appletID);
-    const std::string text =
-        "<scenario name=\"generic\" description=\"initialize as " + id +
-        ", one unknown command, finalize; no expectations\">"
-        "<arguments><CommandLineArguments><appletID>" + id + "</appletID><appletVersion>1.0</appletVersion>"
-        "<appletInstanceID>1</appletInstanceID><appletDIR>/opt/verdles/" + id + "</appletDIR>"
-        "<isHighDPI>0</isHighDPI></CommandLineArguments></arguments>"
-        "<ui id=\"" + id + "_UI\"/>"
-        "<session><initialize/><send id=\"unknown-command\" command=\"VerdlesHostNoSuchCommand\"/><finalize/></session>"
-        "</scenario>";
+    const std::string text = "<scenario name=\"generic\" description=\"initialize as " + id +
+                             ", one unknown command, finalize; no expectations\">"
+                             "<arguments><CommandLineArguments><appletID>" +
+                             id +
+                             "</appletID><appletVersion>1.0</appletVersion>"
+                             "<appletInstanceID>1</appletInstanceID><appletDIR>/opt/verdles/" +
+                             id +
+                             "</appletDIR>"
+                             "<isHighDPI>0</isHighDPI></CommandLineArguments></arguments>"
+                             "<ui id=\"" +
+                             id +
+                             "_UI\"/>"
+                             "<session><initialize/><send id=\"unknown-command\" "
+                             "command=\"VerdlesHostNoSuchCommand\"/><finalize/></session>"
+                             "</scenario>";
     Scenario scenario;
     std::string error;
     if (!ParseScenario(text, "", scenario, error)) {

@@ -38,11 +38,11 @@ struct ChildSpec {
     std::string name;
     std::string type = "BL";
     std::string version = "1.0";
-    std::string order;              // relative_order, as text
+    std::string order;  // relative_order, as text
     std::string relationship = "PanelOf";
-    std::string relativeName;       // empty: the plug-in's own applet id, split at its last "_"
+    std::string relativeName;  // empty: the plug-in's own applet id, split at its last "_"
     std::string relativeType;
-    AppletSpec applet;              // id = name + "_" + type
+    AppletSpec applet;  // id = name + "_" + type
 };
 
 struct CoreSpec {
@@ -82,8 +82,8 @@ struct PreferencesSpec {
 struct Step {
     enum class Kind { Initialize, Send, Finalize };
     Kind kind = Kind::Send;
-    std::string id;       // for reply expectations; defaults to the command
-    std::string text;     // initialize: arguments; send: payload; finalize: info
+    std::string id;    // for reply expectations; defaults to the command
+    std::string text;  // initialize: arguments; send: payload; finalize: info
     // Send only: the record's fields.
     int32_t structVersion = 2;
     std::map<std::string, std::string> fields;  // targetType, targetID, ..., message
@@ -117,7 +117,7 @@ struct Scenario {
     std::string description;
     std::string pluginPath;  // optional, resolved against the scenario's folder
     std::string commandLineArguments;
-    std::string appletID;    // read from the arguments
+    std::string appletID;  // read from the arguments
     std::string appletVersion;
     CoreSpec core;
     ContainerSpec container;

@@ -95,9 +95,11 @@ void buildTree(const std::shared_ptr<const XmlDocument>& document, xmlNodePtr to
         element.document = document;
         element.node = item.first;
         element.name = qualifiedName(item.first);
-        for (xmlAttrPtr attribute = item.first->properties; attribute != nullptr; attribute = attribute->next) {
+        for (xmlAttrPtr attribute = item.first->properties; attribute != nullptr;
+             attribute = attribute->next) {
             xmlChar* value = xmlNodeListGetString(item.first->doc, attribute->children, 1);
-            element.attributes.emplace(qualifiedName(reinterpret_cast<xmlNodePtr>(attribute)), fromXml(value));
+            element.attributes.emplace(qualifiedName(reinterpret_cast<xmlNodePtr>(attribute)),
+                                       fromXml(value));
             xmlFree(value);
         }
         std::size_t count = 0;
@@ -190,10 +192,10 @@ bool ParseXmlTree(const std::string& text, XmlElement& root, std::string& error)
     }
     // Never NOENT, DTDLOAD, XINCLUDE or HUGE: nothing outside the text is
     // loaded and libxml2's depth limit stays on.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                        XML_PARSE_NODICT;
-    xmlDocPtr doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                      options);
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT;
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr, options);
     std::string refusal;
     if (doc == nullptr || context->wellFormed == 0 || context->nsWellFormed == 0 ||
         xmlDocGetRootElement(doc) == nullptr) {

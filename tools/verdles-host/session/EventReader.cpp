@@ -4,8 +4,8 @@
 #include <set>
 
 #include "Expectations.h"
-#include "tools/verdles-host/json/SentMessageJson.h"
 #include "SessionRunner.h"
+#include "tools/verdles-host/json/SentMessageJson.h"
 
 namespace VerdlesHost {
 
@@ -16,7 +16,7 @@ enum Counter { HandedOut, Released, Outstanding, PluginReleased };
 }  // namespace
 
 EventReader::EventReader(const Scenario& scenarioIn, const std::string& pluginPath,
-                                 const PayloadFormatter& formatterIn, SessionSink* sinkIn, int faultSeed)
+                         const PayloadFormatter& formatterIn, SessionSink* sinkIn, int faultSeed)
     : scenario(scenarioIn), formatter(formatterIn), sink(sinkIn), naming(scenarioIn)
 {
     record.scenarioName = scenario.name;
@@ -67,12 +67,8 @@ TraceEvent EventReader::callOf(std::size_t index) const
     call.rawPayload = step.text;
     call.payload = formatter.format(step.text);
     switch (step.kind) {
-    case Step::Kind::Initialize:
-        call.function = call.command = "initialize";
-        break;
-    case Step::Kind::Finalize:
-        call.function = call.command = "finalize";
-        break;
+    case Step::Kind::Initialize: call.function = call.command = "initialize"; break;
+    case Step::Kind::Finalize: call.function = call.command = "finalize"; break;
     case Step::Kind::Send: {
         const MessageObject message = MessageOfStep(scenario, step);
         call.function = "processMessage";
@@ -177,8 +173,9 @@ void EventReader::line(const std::string& text)
         pending.push_back(sendOf(line));
     } else if (kind == "log" || kind == "fault" || kind == "injected") {
         TraceEvent event;
-        event.kind = kind == "log" ? TraceEvent::Kind::Log
-                                   : kind == "fault" ? TraceEvent::Kind::Fault : TraceEvent::Kind::Injected;
+        event.kind = kind == "log"     ? TraceEvent::Kind::Log
+                     : kind == "fault" ? TraceEvent::Kind::Fault
+                                       : TraceEvent::Kind::Injected;
         event.step = static_cast<std::size_t>(line.integer("step"));
         event.depth = 1;
         event.level = static_cast<int>(line.integer("level"));
@@ -236,18 +233,13 @@ void EventReader::summarize()
         case TraceEvent::Kind::Call:
             ++summary.hostCalls;
             summary.pluginHeapReplies += event.replyHeap ? 1 : 0;
-            initializeFailed = initializeFailed || (event.function == "initialize" && !event.unfinished &&
-                                                    event.rawReply != "1");
+            initializeFailed = initializeFailed ||
+                               (event.function == "initialize" && !event.unfinished && event.rawReply != "1");
             break;
-        case TraceEvent::Kind::Send:
-            ++summary.messagesPerTarget[event.to];
-            break;
-        case TraceEvent::Kind::Fault:
-            summary.faults.push_back(event.text);
-            break;
+        case TraceEvent::Kind::Send: ++summary.messagesPerTarget[event.to]; break;
+        case TraceEvent::Kind::Fault: summary.faults.push_back(event.text); break;
         case TraceEvent::Kind::Log:
-        case TraceEvent::Kind::Injected:
-            break;
+        case TraceEvent::Kind::Injected: break;
         }
     }
     summary.hostRepliesHandedOut = static_cast<std::size_t>(counters[HandedOut]);
@@ -289,7 +281,8 @@ void EventReader::keepLifelines()
         }
     }
     for (const TraceEvent& event : record.events) {
-        if (event.kind == TraceEvent::Kind::Send && std::find(kept.begin(), kept.end(), event.to) == kept.end()) {
+        if (event.kind == TraceEvent::Kind::Send &&
+            std::find(kept.begin(), kept.end(), event.to) == kept.end()) {
             kept.push_back(event.to);
         }
     }

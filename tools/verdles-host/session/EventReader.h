@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "SessionRecord.h"
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
-#include "tools/verdles-host/scenario/Scenario.h"
 #include "tools/verdles-host/player/Services.h"
-#include "SessionRecord.h"
+#include "tools/verdles-host/scenario/Scenario.h"
 
 namespace VerdlesHost {
 
 class EventReader {
 public:
     EventReader(const Scenario& scenario, const std::string& pluginPath, const PayloadFormatter& formatter,
-                    SessionSink* sink, int faultSeed);
+                SessionSink* sink, int faultSeed);
 
     void line(const std::string& text);
     /* The process ended before the session did: `how` ended it. */

@@ -116,9 +116,10 @@ ExpectationResult received(const Expectation& expectation, const SessionRecord& 
     }
     result.passed = expectation.count < 0 ? count > 0 : count == expectation.count;
     if (!result.passed) {
-        result.reason = expectation.count < 0
-                            ? "no such message; " + whatArrived(expectation.messages.front(), record)
-                            : "it arrived " + times(count) + " instead of " + std::to_string(expectation.count);
+        result.reason =
+            expectation.count < 0
+                ? "no such message; " + whatArrived(expectation.messages.front(), record)
+                : "it arrived " + times(count) + " instead of " + std::to_string(expectation.count);
     }
     return result;
 }
@@ -164,9 +165,8 @@ ExpectationResult reply(const Expectation& expectation, const SessionRecord& rec
         if (event.kind != TraceEvent::Kind::Call || event.stepID != expectation.step) {
             continue;
         }
-        result.passed = expectation.contains
-                            ? event.rawReply.find(expectation.text) != std::string::npos
-                            : normalized(event.rawReply) == normalized(expectation.text);
+        result.passed = expectation.contains ? event.rawReply.find(expectation.text) != std::string::npos
+                                             : normalized(event.rawReply) == normalized(expectation.text);
         if (!result.passed) {
             result.reason = "the reply was \"" + formatter.format(event.rawReply).compact + "\"";
         }
@@ -197,8 +197,8 @@ std::string DescribeExpectation(const Expectation& expectation)
         return text;
     }
     case Expectation::Kind::Reply:
-        return "the reply to \"" + expectation.step + "\" " +
-               (expectation.contains ? "contains" : "is") + " \"" + expectation.text + "\"";
+        return "the reply to \"" + expectation.step + "\" " + (expectation.contains ? "contains" : "is") +
+               " \"" + expectation.text + "\"";
     }
     return std::string();
 }
@@ -211,18 +211,10 @@ std::vector<ExpectationResult> EvaluateExpectations(const std::vector<Expectatio
     for (const Expectation& expectation : expectations) {
         ExpectationResult result;
         switch (expectation.kind) {
-        case Expectation::Kind::Received:
-            result = received(expectation, record);
-            break;
-        case Expectation::Kind::Sequence:
-            result = sequence(expectation, record);
-            break;
-        case Expectation::Kind::Nothing:
-            result = nothing(expectation, record);
-            break;
-        case Expectation::Kind::Reply:
-            result = reply(expectation, record, formatter);
-            break;
+        case Expectation::Kind::Received: result = received(expectation, record); break;
+        case Expectation::Kind::Sequence: result = sequence(expectation, record); break;
+        case Expectation::Kind::Nothing: result = nothing(expectation, record); break;
+        case Expectation::Kind::Reply: result = reply(expectation, record, formatter); break;
         }
         result.name = expectation.name.empty() ? formatter.maskLine(DescribeExpectation(expectation))
                                                : expectation.name;

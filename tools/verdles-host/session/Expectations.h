@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "SessionRecord.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 #include "tools/verdles-host/scenario/Scenario.h"
-#include "SessionRecord.h"
 
 namespace VerdlesHost {
 

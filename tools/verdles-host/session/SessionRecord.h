@@ -52,9 +52,9 @@ struct SessionSummary {
     std::size_t hostRepliesOutstanding = 0;
     std::size_t pluginHeapReplies = 0;
     std::size_t pluginRepliesReleased = 0;
-    std::vector<std::string> faults;        // contract checks that caught something
-    std::vector<std::string> notes;         // what the services noticed
-    std::vector<std::string> stillLoaded;   // applets loaded when the session ended
+    std::vector<std::string> faults;       // contract checks that caught something
+    std::vector<std::string> notes;        // what the services noticed
+    std::vector<std::string> stillLoaded;  // applets loaded when the session ended
 };
 
 struct ExpectationResult {
@@ -67,8 +67,8 @@ struct SessionRecord {
     std::string scenarioName;
     std::string description;  // which session ran, in words
     std::string pluginPath;
-    int faultSeed = -1;       // the fault plan's seed, or -1
-    std::string end;          // how the plug-in's process ended, when it did not finish the session
+    int faultSeed = -1;  // the fault plan's seed, or -1
+    std::string end;     // how the plug-in's process ended, when it did not finish the session
     std::vector<std::string> lifelines;  // diagram order, only those that took part or are fixed
     std::vector<TraceEvent> events;
     SessionSummary summary;

@@ -2,8 +2,8 @@
 
 #include <signal.h>
 
-#include "tools/verdles-host/json/SentMessageJson.h"
 #include "EventReader.h"
+#include "tools/verdles-host/json/SentMessageJson.h"
 
 namespace VerdlesHost {
 
@@ -19,8 +19,8 @@ std::string fieldOr(const Step& step, const std::string& name, const std::string
 
 bool restartsClock(const std::string& line)
 {
-    for (const char* kind : {"{\"kind\":\"step\"", "{\"kind\":\"call\"", "{\"kind\":\"loaded\"",
-                             "{\"kind\":\"unloading\""}) {
+    for (const char* kind :
+         {"{\"kind\":\"step\"", "{\"kind\":\"call\"", "{\"kind\":\"loaded\"", "{\"kind\":\"unloading\""}) {
         if (line.compare(0, std::char_traits<char>::length(kind), kind) == 0) {
             return true;
         }
@@ -75,13 +75,14 @@ SimulatedHost::SentMessage RecordOfMessage(const MessageObject& message, int32_t
     return record;
 }
 
-SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPath, const SessionOptions& options,
-                          const PayloadFormatter& formatter, SessionSink* sink)
+SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPath,
+                          const SessionOptions& options, const PayloadFormatter& formatter, SessionSink* sink)
 {
     SessionOutcome outcome;
     EventReader recorder(scenario, pluginPath, formatter, sink, options.play.faultSeed);
     if (options.inProcess) {
-        PlaySession(scenario, pluginPath, options.play, [&recorder](const std::string& line) { recorder.line(line); });
+        PlaySession(scenario, pluginPath, options.play,
+                    [&recorder](const std::string& line) { recorder.line(line); });
     } else {
         ChildProcess child;
         std::string error;

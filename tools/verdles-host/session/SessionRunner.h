@@ -15,33 +15,34 @@
 
 #include <string>
 
-#include "tools/verdles-host/sandbox/ChildProcess.h"
-#include "tools/verdles-host/output/PayloadFormatter.h"
-#include "tools/verdles-host/scenario/Scenario.h"
-#include "tools/verdles-host/player/ScenarioPlayer.h"
 #include "SessionRecord.h"
+#include "tools/verdles-host/output/PayloadFormatter.h"
+#include "tools/verdles-host/player/ScenarioPlayer.h"
+#include "tools/verdles-host/sandbox/ChildProcess.h"
+#include "tools/verdles-host/scenario/Scenario.h"
 #include <VerdlesPanel/framework/MessageObject.h>
 
 namespace VerdlesHost {
 
 struct SessionOptions {
     ChildLimits limits;
-    PlayOptions play;       // the fault seed, a replay's answers
-    bool inProcess = false; // play in this process (no isolation: for debugging)
-    bool ownGroup = true;   // the session's process leads a process group of its own
+    PlayOptions play;        // the fault seed, a replay's answers
+    bool inProcess = false;  // play in this process (no isolation: for debugging)
+    bool ownGroup = true;    // the session's process leads a process group of its own
 };
 
 struct SessionOutcome {
-    std::string loadError;     // the plug-in could not be loaded: nothing ran
+    std::string loadError;  // the plug-in could not be loaded: nothing ran
     SessionRecord record;
     std::string pluginOutput;  // what the plug-in wrote to its standard streams
     std::size_t pluginOutputBytes = 0;
-    bool crashed = false;      // the session's process ended on a signal or a sanitizer's report
-    bool timedOut = false;     // ... on the time or the CPU-time limit
+    bool crashed = false;   // the session's process ended on a signal or a sanitizer's report
+    bool timedOut = false;  // ... on the time or the CPU-time limit
 };
 
-SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPath, const SessionOptions& options,
-                          const PayloadFormatter& formatter, SessionSink* sink);
+SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPath,
+                          const SessionOptions& options, const PayloadFormatter& formatter,
+                          SessionSink* sink);
 
 /* The record a scenario's send step hands to processMessage. */
 MessageObject MessageOfStep(const Scenario& scenario, const Step& step);

@@ -11,8 +11,8 @@
 
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/output/JsonWriter.h"
-#include "tools/verdles-host/sandbox/PluginLibrary.h"
 #include "tools/verdles-host/player/ScenarioPlayer.h"
+#include "tools/verdles-host/sandbox/PluginLibrary.h"
 
 namespace VerdlesHost {
 
@@ -78,8 +78,7 @@ class InOrder {
 public:
     InOrder(std::size_t count, const std::function<void(const CheckResult&)>& onResultIn)
         : results(count), known(count, false), onResult(onResultIn)
-    {
-    }
+    {}
     void set(std::size_t index, CheckResult result)
     {
         results[index] = std::move(result);
@@ -105,7 +104,8 @@ bool KnownChecks(const std::vector<std::string>& names, std::string& unknown)
 {
     for (const std::string& name : names) {
         const auto& all = CheckDefinitions();
-        if (std::none_of(all.begin(), all.end(), [&name](const CheckDefinition& check) { return name == check.name; })) {
+        if (std::none_of(all.begin(), all.end(),
+                         [&name](const CheckDefinition& check) { return name == check.name; })) {
             unknown = name;
             return false;
         }
@@ -174,7 +174,8 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
             waiting.push_back(index);
         }
     }
-    const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs =
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::vector<RunningCheck> running;
     std::size_t nextWaiting = 0;
     while (nextWaiting < waiting.size() || !running.empty()) {
@@ -240,7 +241,8 @@ void WriteCheckList(std::ostream& out)
         width = std::max(width, std::string(check.name).size());
     }
     for (const CheckDefinition& check : CheckDefinitions()) {
-        out << std::left << std::setw(static_cast<int>(width)) << check.name << "  " << check.description << "\n";
+        out << std::left << std::setw(static_cast<int>(width)) << check.name << "  " << check.description
+            << "\n";
     }
 }
 
@@ -254,17 +256,21 @@ CheckTable::CheckTable(std::ostream& stream, bool useColour) : out(stream), colo
 void CheckTable::header(const std::string& pluginPath, const std::string& session)
 {
     out << "validate " << pluginPath << " with " << session << "\n";
-    out << "  " << std::left << std::setw(static_cast<int>(width)) << "CHECK" << "  RESULT     REASON\n";
+    out << "  " << std::left << std::setw(static_cast<int>(width)) << "CHECK"
+        << "  RESULT     REASON\n";
     out.flush();
 }
 
 void CheckTable::row(const CheckResult& result)
 {
-    const char* code = result.outcome == CheckOutcome::Passed ? "32" : result.outcome == CheckOutcome::Skipped ? "33" : "31";
+    const char* code = result.outcome == CheckOutcome::Passed    ? "32"
+                       : result.outcome == CheckOutcome::Skipped ? "33"
+                                                                 : "31";
     std::string name = CheckOutcomeName(result.outcome);
     name.resize(9, ' ');
     out << "  " << std::left << std::setw(static_cast<int>(width)) << result.name << "  "
-        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  " << result.reason << "\n";
+        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  " << result.reason
+        << "\n";
     out.flush();
 }
 
@@ -280,10 +286,14 @@ void CheckTable::totals(const std::vector<CheckResult>& results)
 
 void WriteCheckJsonLine(std::ostream& out, const CheckResult& result)
 {
-    out << JsonObject().text("kind", "check").text("name", result.name)
+    out << JsonObject()
+               .text("kind", "check")
+               .text("name", result.name)
                .text("result", CheckOutcomeName(result.outcome))
-               .flag("passed", result.outcome == CheckOutcome::Passed || result.outcome == CheckOutcome::Skipped)
-               .text("reason", result.reason).str()
+               .flag("passed",
+                     result.outcome == CheckOutcome::Passed || result.outcome == CheckOutcome::Skipped)
+               .text("reason", result.reason)
+               .str()
         << "\n";
     out.flush();
 }
@@ -292,12 +302,16 @@ void WriteCheckJsonResult(std::ostream& out, const std::string& pluginPath, cons
                           const std::vector<CheckResult>& results)
 {
     JsonObject object;
-    object.text("kind", "result").text("plugin", pluginPath).text("session", session)
-        .flag("passed", ValidationPassed(results)).number("checks", static_cast<long long>(results.size()));
+    object.text("kind", "result")
+        .text("plugin", pluginPath)
+        .text("session", session)
+        .flag("passed", ValidationPassed(results))
+        .number("checks", static_cast<long long>(results.size()));
     for (CheckOutcome outcome : {CheckOutcome::Passed, CheckOutcome::Failed, CheckOutcome::Crashed,
                                  CheckOutcome::TimedOut, CheckOutcome::Skipped}) {
-        const auto count = std::count_if(results.begin(), results.end(),
-                                         [outcome](const CheckResult& result) { return result.outcome == outcome; });
+        const auto count =
+            std::count_if(results.begin(), results.end(),
+                          [outcome](const CheckResult& result) { return result.outcome == outcome; });
         object.number(CheckOutcomeName(outcome), static_cast<long long>(count));
     }
     out << object.str() << "\n";

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "ValidatorChecks.h"
 #include "tools/verdles-host/sandbox/ChildProcess.h"
 #include "tools/verdles-host/scenario/Scenario.h"
-#include "ValidatorChecks.h"
 
 namespace VerdlesHost {
 

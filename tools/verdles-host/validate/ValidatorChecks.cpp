@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
-#include "tools/verdles-host/sandbox/BoundaryGuard.h"
-#include "tools/verdles-host/sandbox/GuardedReplyHost.h"
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
-#include "tools/verdles-host/sandbox/PluginLibrary.h"
 #include "tools/verdles-host/player/Services.h"
+#include "tools/verdles-host/sandbox/BoundaryGuard.h"
+#include "tools/verdles-host/sandbox/GuardedReplyHost.h"
+#include "tools/verdles-host/sandbox/PluginLibrary.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 #include <VerdlesPanel/utils/StringUtils.h>
 
@@ -120,8 +120,8 @@ public:
             failure = fail(error);
             return false;
         }
-        guard = std::make_unique<BoundaryGuard>(library->entryPoints(),
-                                                [this](const std::string& fault) { guardFaults.push_back(fault); });
+        guard = std::make_unique<BoundaryGuard>(
+            library->entryPoints(), [this](const std::string& fault) { guardFaults.push_back(fault); });
         services = std::make_unique<Services>(context.scenario);
         host = std::make_unique<SimulatedHost>(guard->entryPoints());
         services->install(*host);
@@ -134,7 +134,8 @@ public:
         const std::string arguments = initializeArguments(context.scenario);
         const int32_t result = host->initialize(arguments.c_str(), &init);
         if (result != 1) {
-            failure = fail("initialize with the session's argument document returned " + std::to_string(result));
+            failure =
+                fail("initialize with the session's argument document returned " + std::to_string(result));
             return false;
         }
         return true;
@@ -251,14 +252,15 @@ CheckVerdict checkFinalizeNull(const CheckContext& context)
     }
     const int32_t result = probe.host->finalize(nullptr);
     probe.finalize();
-    return result == 0 ? pass("finalize(null) returns 0") : fail("finalize(null) returned " + std::to_string(result));
+    return result == 0 ? pass("finalize(null) returns 0")
+                       : fail("finalize(null) returned " + std::to_string(result));
 }
 
 CheckVerdict checkInvalidRecords(const CheckContext& context)
 {
-    static const char* const kFieldNames[] = {"targetType", "targetID", "targetVersion",
+    static const char* const kFieldNames[] = {"targetType",       "targetID", "targetVersion",
                                               "targetInstanceID", "sourceID", "sourceVersion",
-                                              "sourceInstanceID", "message", "xmlData"};
+                                              "sourceInstanceID", "message",  "xmlData"};
     Probe probe(context);
     CheckVerdict verdict;
     if (!probe.openAndInitialize(verdict)) {
@@ -297,8 +299,9 @@ CheckVerdict checkRepliesNotNull(const CheckContext& context)
     if (played == 0) {
         return verdict;
     }
-    return nulls.empty() ? pass(plural(played, "message", "messages") + ", every reply a text")
-                         : fail("processMessage returned null for " + StringUtils::CombineStrings(nulls, ", "));
+    return nulls.empty()
+               ? pass(plural(played, "message", "messages") + ", every reply a text")
+               : fail("processMessage returned null for " + StringUtils::CombineStrings(nulls, ", "));
 }
 
 CheckVerdict checkRepliesTerminated(const CheckContext& context)
@@ -313,7 +316,8 @@ CheckVerdict checkRepliesTerminated(const CheckContext& context)
     std::vector<std::string> problems = probe.guardFaults;
     std::sort(problems.begin(), problems.end());
     problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
-    return judged(problems, plural(played, "reply", "replies") + ", each ending with a NUL inside its memory");
+    return judged(problems,
+                  plural(played, "reply", "replies") + ", each ending with a NUL inside its memory");
 }
 
 /* Whether `pointer` is a live block of the process heap, when the build
@@ -349,7 +353,8 @@ CheckVerdict checkHeapReplies(const CheckContext& context)
         if (!reply.releaseResult) {
             problems.push_back(quoted(message.message) + ": its release function returned false");
         } else if (before == 0) {
-            problems.push_back(quoted(message.message) + ": a release function came with a reply that is not a heap block");
+            problems.push_back(quoted(message.message) +
+                               ": a release function came with a reply that is not a heap block");
         } else if (after == 1) {
             problems.push_back(quoted(message.message) + ": the release function left the reply allocated");
         } else {
@@ -412,7 +417,8 @@ CheckVerdict checkUnknownCommand(const CheckContext& context)
 
 /* A session under the guarded-page host; the record of what the plug-in
    did with the host's replies is closed when finalize returns. */
-CheckVerdict hostRepliesVerdict(const CheckContext& context, const PluginLibrary& library, GuardedReplyHost& host)
+CheckVerdict hostRepliesVerdict(const CheckContext& context, const PluginLibrary& library,
+                                GuardedReplyHost& host)
 {
     InitializationStructure init = host.initializationStructure();
     const SimulatedHost::EntryPoints plugin = library.entryPoints();
@@ -443,7 +449,8 @@ CheckVerdict hostRepliesVerdict(const CheckContext& context, const PluginLibrary
     const std::vector<std::string> unreleased = host.unreleased();
     if (!unreleased.empty()) {
         problems.insert(problems.begin(), std::to_string(unreleased.size()) + " of " +
-                                              std::to_string(host.replyCount()) + " host replies never released (" +
+                                              std::to_string(host.replyCount()) +
+                                              " host replies never released (" +
                                               StringUtils::CombineStrings(unreleased, ", ") + ")");
     }
     if (!problems.empty()) {
@@ -527,7 +534,7 @@ CheckVerdict checkSilentOutput(const CheckContext& context)
 CheckVerdict checkStreamsOpen(const CheckContext& context)
 {
     static const char* const kNames[] = {"standard input", "standard output", "standard error"};
-    struct stat before[3] {};
+    struct stat before[3]{};
     for (int fd = 0; fd < 3; ++fd) {
         fstat(fd, &before[fd]);
     }
@@ -573,7 +580,8 @@ CheckVerdict checkNoCallsAfterFinalize(const CheckContext& context)
         return verdict;
     }
     std::vector<std::string> late;
-    bool finalized = false;  // set the moment finalize returns, so that a call is late or not alike on every run
+    bool finalized =
+        false;  // set the moment finalize returns, so that a call is late or not alike on every run
     {
         std::unique_lock<std::recursive_mutex> held = probe.guard->lock();
         probe.host->setObserver([&late, &finalized, &probe](const SimulatedHost::Event& event) {
@@ -638,21 +646,22 @@ std::string sessionProblem(const SessionOutcome& outcome)
 
 CheckOutcome outcomeOf(const SessionOutcome& outcome)
 {
-    return outcome.crashed ? CheckOutcome::Crashed
-                           : outcome.timedOut ? CheckOutcome::TimedOut : CheckOutcome::Failed;
+    return outcome.crashed    ? CheckOutcome::Crashed
+           : outcome.timedOut ? CheckOutcome::TimedOut
+                              : CheckOutcome::Failed;
 }
 
 CheckVerdict checkSession(const CheckContext& context)
 {
     const PayloadFormatter formatter(false);
-    const SessionOutcome outcome = RunSession(context.scenario, context.pluginPath, subsessionOptions(context),
-                                              formatter, nullptr);
+    const SessionOutcome outcome =
+        RunSession(context.scenario, context.pluginPath, subsessionOptions(context), formatter, nullptr);
     const std::string problem = sessionProblem(outcome);
     if (!problem.empty()) {
         return CheckVerdict{outcomeOf(outcome), problem};
     }
-    return pass("session \"" + context.scenario.name + "\": " +
-                plural(outcome.record.summary.hostCalls, "host call", "host calls") + ", " +
+    return pass("session \"" + context.scenario.name +
+                "\": " + plural(outcome.record.summary.hostCalls, "host call", "host calls") + ", " +
                 plural(outcome.record.expectations.size(), "expectation", "expectations") +
                 " met, no contract fault");
 }
@@ -664,7 +673,8 @@ CheckVerdict checkFaultyServices(const CheckContext& context)
     for (int seed = 1; seed <= kFaultSeeds; ++seed) {
         SessionOptions options = subsessionOptions(context);
         options.play.faultSeed = seed;
-        const SessionOutcome outcome = RunSession(context.scenario, context.pluginPath, options, formatter, nullptr);
+        const SessionOutcome outcome =
+            RunSession(context.scenario, context.pluginPath, options, formatter, nullptr);
         const std::string problem = sessionProblem(outcome);
         if (!problem.empty()) {
             return CheckVerdict{outcomeOf(outcome), "with --faults " + std::to_string(seed) + ": " + problem};
@@ -677,8 +687,7 @@ CheckVerdict checkFaultyServices(const CheckContext& context)
         return skip("the session asked the services nothing, so there was nothing to fault");
     }
     return pass(plural(static_cast<std::size_t>(kFaultSeeds), "session", "sessions") + " with " +
-                plural(injected, "faulty reply", "faulty replies") +
-                ": no crash, every reply released" +
+                plural(injected, "faulty reply", "faulty replies") + ": no crash, every reply released" +
                 (heapOwnership(nullptr) < 0 ? "" : ", no leak"));
 }
 
@@ -698,7 +707,10 @@ const char* CheckOutcomeName(CheckOutcome outcome)
 
 std::string VerdictLine(const CheckVerdict& verdict)
 {
-    return JsonObject().text("outcome", CheckOutcomeName(verdict.outcome)).text("reason", verdict.reason).str();
+    return JsonObject()
+        .text("outcome", CheckOutcomeName(verdict.outcome))
+        .text("reason", verdict.reason)
+        .str();
 }
 
 bool ParseVerdictLine(const std::string& line, CheckVerdict& verdict)
@@ -723,10 +735,10 @@ bool ParseVerdictLine(const std::string& line, CheckVerdict& verdict)
 const std::vector<CheckDefinition>& CheckDefinitions()
 {
     static const std::vector<CheckDefinition> checks = {
-        {"exports", "initialize, processMessage and finalize resolve by their unmangled C names", &checkExports,
-         false, 1},
-        {"initialize-null-arguments", "initialize with a null text or a null record returns 0", &checkInitializeNull,
-         false, 1},
+        {"exports", "initialize, processMessage and finalize resolve by their unmangled C names",
+         &checkExports, false, 1},
+        {"initialize-null-arguments", "initialize with a null text or a null record returns 0",
+         &checkInitializeNull, false, 1},
         {"finalize-null-argument", "finalize(NULL) returns 0", &checkFinalizeNull, false, 1},
         {"invalid-records",
          "a null record, and a record with each of its nine texts null, get \"InvalidArguments\" with the "
@@ -737,11 +749,12 @@ const std::vector<CheckDefinition>& CheckDefinitions()
         {"replies-terminated", "every reply's text ends with a NUL inside the memory it lives in",
          &checkRepliesTerminated, false, 1},
         {"heap-replies-release",
-         "every reply with a release function is released by it (the sanitizer build also checks the block is "
+         "every reply with a release function is released by it (the sanitizer build also checks the block "
+         "is "
          "freed)",
          &checkHeapReplies, false, 1},
-        {"record-versions", "records of version 1 (no request id) and 2 are accepted alike", &checkRecordVersions,
-         false, 1},
+        {"record-versions", "records of version 1 (no request id) and 2 are accepted alike",
+         &checkRecordVersions, false, 1},
         {"unknown-command-empty", "an unknown command gets an empty reply", &checkUnknownCommand, false, 1},
         {"host-replies-released-once",
          "every host reply is read, then released exactly once, and never touched afterwards",
@@ -753,12 +766,14 @@ const std::vector<CheckDefinition>& CheckDefinitions()
         {"no-threads-after-finalize", "no thread of the plug-in is still running after finalize",
          &checkThreadsEnded, false, 1},
         {"no-calls-after-finalize",
-         "nothing reaches the host after finalize returns, from any thread, nor while the library is unloaded",
+         "nothing reaches the host after finalize returns, from any thread, nor while the library is "
+         "unloaded",
          &checkNoCallsAfterFinalize, false, 1},
         {"session-passes", "the session plays to its end with every expectation met and no contract fault",
          &checkSession, false, 2},
         {"survives-faulty-services",
-         "under 8 fault plans of service replies the plug-in does not crash, releases every reply it was handed "
+         "under 8 fault plans of service replies the plug-in does not crash, releases every reply it was "
+         "handed "
          "and leaks nothing (leaks: sanitizer build)",
          &checkFaultyServices, false, kFaultSeeds + 1},
     };

@@ -1,8 +1,8 @@
 // Whole-file writes and copies that never leave a half-done target, text
 // reading, the ".hidden" convention, and the desktop's file browser.
 
-#include <VerdlesPanel/utils/platform/PlatformServices.h>
 #include <VerdlesPanel/utils/internal/Utf8Validation.h>
+#include <VerdlesPanel/utils/platform/PlatformServices.h>
 #include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
@@ -57,8 +57,7 @@ void syncDirectoryOf(const std::string& path)
 
 bool writeAndSync(int fd, const std::string& content, mode_t mode)
 {
-    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content.data(), content.size()) &&
-           ::fsync(fd) == 0;
+    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
 }
 
 /* Removes a temporary directory and whatever is still inside it. */
@@ -89,8 +88,7 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
     }
     // A file system without the flag: check, then move.
     struct stat st;
-    return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT &&
-           ::rename(from.c_str(), to.c_str()) == 0;
+    return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 /* UTF-16 after a byte-order mark, converted to UTF-8; false without a mark
@@ -130,8 +128,7 @@ bool utf16WithMarkToUtf8(const std::string& bytes, std::string& text)
 
 /* The .hidden list with `name` added once or removed; false when nothing
    changes. */
-bool changedHiddenList(const std::string& list, const std::string& name, bool hidden,
-                       std::string& changed)
+bool changedHiddenList(const std::string& list, const std::string& name, bool hidden, std::string& changed)
 {
     bool listed = false;
     std::string kept;

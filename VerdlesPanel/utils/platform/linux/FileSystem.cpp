@@ -93,8 +93,7 @@ bool IsRegularFile(const std::string& path)
 
 std::string ResolvedPath(const std::string& path)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                          &std::free);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
@@ -150,8 +149,7 @@ bool CouldRemoveItem(const std::string& path, const ItemInfo& item)
         return false;
     }
     uid_t self = ::geteuid();
-    return !(directory.st_mode & S_ISVTX) || self == 0 || self == item.ownerID ||
-           self == directory.st_uid;
+    return !(directory.st_mode & S_ISVTX) || self == 0 || self == item.ownerID || self == directory.st_uid;
 }
 
 std::error_code RenameItem(const std::string& from, const std::string& to)
@@ -185,8 +183,7 @@ bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<char>& 
     }
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);
     try {
-        return readUpTo(fd.get(), static_cast<size_t>(std::min<unsigned long long>(size, maxBytes)),
-                        bytes);
+        return readUpTo(fd.get(), static_cast<size_t>(std::min<unsigned long long>(size, maxBytes)), bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -40,8 +40,7 @@ bool isGraphicalSessionType(const std::string& type)
 
 bool parseUid(const std::string& text, uid_t& uid)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-        text.size() > 10) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) {
         return false;
     }
     unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
@@ -217,8 +216,7 @@ std::string documentsFromUserDirs(const FolderOwner& owner)
         if (start != std::string::npos && line.compare(start, key.size(), key) == 0) {
             size_t close = line.rfind('"');
             if (close != std::string::npos && close >= start + key.size()) {
-                found = unescapeShellQuoted(
-                    line.substr(start + key.size(), close - start - key.size()));
+                found = unescapeShellQuoted(line.substr(start + key.size(), close - start - key.size()));
             }
         }
     }
@@ -265,16 +263,11 @@ const char* localFolderPath(KnownFolder folder)
 {
     switch (folder) {
     case KnownFolder::LocalApplications:
-    case KnownFolder::LocalUtilities:
-        return "/opt";
-    case KnownFolder::LocalApplicationSupport:
-        return "/var/lib";
-    case KnownFolder::LocalPreferences:
-        return "/etc";
-    case KnownFolder::LocalSharedData:
-        return "/usr/local/share";
-    default:
-        return nullptr;
+    case KnownFolder::LocalUtilities: return "/opt";
+    case KnownFolder::LocalApplicationSupport: return "/var/lib";
+    case KnownFolder::LocalPreferences: return "/etc";
+    case KnownFolder::LocalSharedData: return "/usr/local/share";
+    default: return nullptr;
     }
 }
 

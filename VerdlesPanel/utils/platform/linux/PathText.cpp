@@ -30,8 +30,8 @@ std::string HomeDirectory()
         std::vector<char> buffer(16384);
         struct passwd entry;
         struct passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found && found->pw_dir) {
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir) {
             return found->pw_dir;
         }
     } catch (const std::bad_alloc&) {

@@ -80,8 +80,7 @@ int spawnAndWait(const std::string& program, const std::vector<std::string>& arg
 
     SpawnFileActions actions;
     if (!actions.ok() ||
-        ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY,
-                                           0) != 0) {
+        ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0) {
         return -1;
     }
     FileDescriptor readEnd;
@@ -94,16 +93,14 @@ int spawnAndWait(const std::string& program, const std::vector<std::string>& arg
         readEnd.reset(fds[0]);
         writeEnd.reset(fds[1]);
         // dup2 clears close-on-exec on the child's copy only.
-        if (::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) !=
-            0) {
+        if (::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) != 0) {
             return -1;
         }
     }
 
     std::string captured;
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) !=
-        0) {
+    if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0) {
         return -1;
     }
     bool stored = true;

@@ -168,9 +168,8 @@ std::string VolumeName(const MountEntry& mount)
 bool IsNetworkMount(const MountEntry& mount)
 {
     static const char* const kNetworkTypes[] = {
-        "nfs",  "nfs4", "cifs", "smb3", "smbfs",      "afpfs",       "ncpfs",     "ceph",
-        "afs",  "coda", "davfs", "glusterfs", "fuse.glusterfs", "fuse.sshfs", "fuse.rclone",
-        "fuse.s3fs"};
+        "nfs", "nfs4", "cifs",  "smb3",      "smbfs",          "afpfs",      "ncpfs",       "ceph",
+        "afs", "coda", "davfs", "glusterfs", "fuse.glusterfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs"};
     for (const char* type : kNetworkTypes) {
         if (mount.type == type) {
             return true;
@@ -178,8 +177,7 @@ bool IsNetworkMount(const MountEntry& mount)
     }
     // "host:/export", "user@host:path": a source naming a host. Local pseudo
     // file systems ("tmpfs", "proc", "overlay") name none.
-    return !mount.source.empty() && mount.source[0] != '/' &&
-           mount.source.find(':') != std::string::npos;
+    return !mount.source.empty() && mount.source[0] != '/' && mount.source.find(':') != std::string::npos;
 }
 
 }  // namespace Platform
