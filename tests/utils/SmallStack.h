@@ -16,8 +16,7 @@ namespace testsupport {
 inline constexpr std::size_t kSmallStackBytes = 256 * 1024;
 
 /* Runs `body` to its end on a new thread with `stackBytes` of stack. */
-inline void runOnSmallStack(const std::function<void()>& body,
-                            std::size_t stackBytes = kSmallStackBytes)
+inline void runOnSmallStack(const std::function<void()>& body, std::size_t stackBytes = kSmallStackBytes)
 {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
@@ -27,8 +26,7 @@ inline void runOnSmallStack(const std::function<void()>& body,
         return nullptr;
     };
     pthread_t thread;
-    const int created =
-        pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
+    const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
     pthread_attr_destroy(&attributes);
     ASSERT_EQ(created, 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
