@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-}
-cores=$(nproc 2>/dev/null || echo 2)
+cores=${VERDLES_JOBS:-$(nproc 2>/dev/null || echo 2)}
 jobs=${FUZZ_JOBS:-$cores}
 [ "$jobs" -gt "$cores" ] && jobs=$cores
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVERDLES_BUILD_FUZZERS=ON -DVERDLES_BUILD_TESTS=OFF \

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VERDLES_JOBS:-$(nproc 2>/dev/null || echo 2)}
 passed=0
 for config in release asan; do
   echo "== $config =="
