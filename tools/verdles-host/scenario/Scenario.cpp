@@ -8,6 +8,7 @@
 
 #include "XmlTree.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
+#include <VerdlesPanel/utils/StringUtils.h>
 
 namespace VerdlesHost {
 
@@ -57,6 +58,32 @@ std::string required(const XmlElement& element, const std::string& name)
 std::string contentOf(const XmlElement& element)
 {
     return element.children.empty() ? element.text() : element.children.front().markup();
+}
+
+/* A payload: the content, or with encoding="base64" the bytes its text
+   encodes, for payloads that XML cannot hold (invalid UTF-8, control
+   characters, text around the element). */
+std::string payloadOf(const XmlElement& element)
+{
+    if (!element.hasAttribute("encoding")) {
+        return contentOf(element);
+    }
+    if (element.attribute("encoding") != "base64") {
+        fail(element, "attribute \"encoding\" must be base64");
+    }
+    const std::string encoded = element.text();
+    std::string bytes;
+    if (encoded.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return bytes;
+    }
+    const bool alphabet =
+        encoded.find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t\r\n") == std::string::npos;
+    if (!alphabet ||
+        !StringUtils::DecodeBase64Data(encoded.data(), static_cast<int>(encoded.size()), bytes)) {
+        fail(element, "the text is not base64");
+    }
+    return bytes;
 }
 
 bool flagValue(const XmlElement& element, const std::string& name, bool fallback)
@@ -114,7 +141,7 @@ ReplySpec replyOf(const XmlElement& element)
     } else {
         fail(element, "attribute \"kind\" must be heap, static or none");
     }
-    reply.text = contentOf(element);
+    reply.text = payloadOf(element);
     return reply;
 }
 
@@ -126,7 +153,7 @@ void readServiceChildren(const XmlElement& service, std::map<std::string, ReplyS
 {
     for (const XmlElement& child : service.children) {
         if (child.name == "reply") {
-            allowAttributes(child, {"command", "kind"});
+            allowAttributes(child, {"command", "kind", "encoding"});
             replies[required(child, "command")] = replyOf(child);
         } else if (!other(child)) {
             fail(child, "not expected inside <" + service.name + ">");
@@ -231,7 +258,8 @@ void readSendFields(const XmlElement& element, Step& step)
             step.fields["message"] = attribute.second;
         } else if (kTextFields.count(name) != 0 && name != "message" && name != "xmlData") {
             step.fields[name] = attribute.second;
-        } else if (kFlagFields.count(name) == 0 && name != "id" && name != "structVersion") {
+        } else if (kFlagFields.count(name) == 0 && name != "id" && name != "structVersion" &&
+                   name != "encoding") {
             fail(element, "unknown attribute \"" + name + "\"");
         }
     }
@@ -248,9 +276,11 @@ void readSession(const XmlElement& element, const Scenario& scenario, std::vecto
     for (const XmlElement& item : element.children) {
         Step step;
         if (item.name == "initialize") {
-            allowAttributes(item, {"id"});
+            allowAttributes(item, {"id", "encoding"});
             step.kind = Step::Kind::Initialize;
-            step.text = item.children.empty() ? scenario.commandLineArguments : contentOf(item);
+            step.text = item.children.empty() && !item.hasAttribute("encoding")
+                            ? scenario.commandLineArguments
+                            : payloadOf(item);
             step.id = item.attribute("id", "initialize");
         } else if (item.name == "finalize") {
             allowAttributes(item, {"id", "info"});
@@ -263,7 +293,7 @@ void readSession(const XmlElement& element, const Scenario& scenario, std::vecto
             if (step.fields["message"].empty()) {
                 fail(item, "needs the attribute \"command\"");
             }
-            step.text = contentOf(item);
+            step.text = payloadOf(item);
             step.id = item.attribute("id", step.fields["message"]);
         } else {
             fail(item, "not expected inside <session>");
@@ -318,15 +348,33 @@ void readExpectations(const XmlElement& element, std::vector<Expectation>& expec
                 fail(item, "lists no <received> messages");
             }
         } else if (item.name == "reply") {
-            allowAttributes(item, {"name", "step", "contains"});
+            allowAttributes(item, {"name", "step", "contains", "encoding"});
             expectation.kind = Expectation::Kind::Reply;
             expectation.step = required(item, "step");
-            expectation.text = contentOf(item);
+            expectation.text = payloadOf(item);
             expectation.contains = flagValue(item, "contains", false);
         } else {
             fail(item, "not expected inside <expect>");
         }
         expectations.push_back(expectation);
+    }
+}
+
+void readCommands(const XmlElement& element, std::vector<CommandSpec>& commands)
+{
+    allowAttributes(element, {});
+    for (const XmlElement& item : element.children) {
+        if (item.name != "command") {
+            fail(item, "not expected inside <commands>");
+        }
+        allowAttributes(item, {"name", "encoding"});
+        const std::string name = required(item, "name");
+        for (const CommandSpec& known : commands) {
+            if (known.name == name) {
+                fail(item, "names \"" + name + "\" a second time");
+            }
+        }
+        commands.push_back({name, payloadOf(item)});
     }
 }
 
@@ -354,8 +402,8 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
     scenario.ui.id = "VerdlesPanel_UI";
     // The arguments come first: later elements default to the applet id.
     if (const XmlElement* arguments = root.child("arguments")) {
-        allowAttributes(*arguments, {});
-        scenario.commandLineArguments = contentOf(*arguments);
+        allowAttributes(*arguments, {"encoding"});
+        scenario.commandLineArguments = payloadOf(*arguments);
     }
     scenario.appletID = argumentOf(scenario.commandLineArguments, "appletID");
     scenario.appletVersion = argumentOf(scenario.commandLineArguments, "appletVersion");
@@ -391,6 +439,8 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
             sawSession = true;
         } else if (item.name == "expect") {
             readExpectations(item, scenario.expectations);
+        } else if (item.name == "commands") {
+            readCommands(item, scenario.commands);
         } else {
             fail(item, "not expected inside <scenario>");
         }

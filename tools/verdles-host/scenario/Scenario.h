@@ -112,6 +112,14 @@ struct Expectation {
     bool contains = false;                 // Reply: substring instead of equality
 };
 
+/* A command the applet handles, as the scenario's <commands> list names
+   it: the list coverage is judged against, and the fuzzer's further
+   commands, with a sample payload to start from. */
+struct CommandSpec {
+    std::string name;
+    std::string payload;
+};
+
 struct Scenario {
     std::string name;
     std::string description;
@@ -128,6 +136,7 @@ struct Scenario {
     std::vector<AppletSpec> applets;
     std::vector<Step> steps;
     std::vector<Expectation> expectations;
+    std::vector<CommandSpec> commands;  // the <commands> list, in order
 };
 
 /* Reads a scenario document. Relative paths in it are taken from `baseDir`.
