@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 
 #include "FaultPlan.h"
@@ -94,23 +95,36 @@ private:
         out(object.str());
     }
 
+    /* Nanoseconds since the session's process began playing: the
+       timeline's clock. */
+    long long now() const
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin)
+            .count();
+    }
+
     void emitFault(const std::string& text)
     {
         emit(JsonObject()
                  .text("kind", "fault")
                  .number("step", static_cast<long long>(step.load()))
+                 .number("t", now())
                  .bytes("text", text));
     }
 
     SimulatedHost::Reply answer(const Sent& message)
     {
+        const long long start = now();
         SimulatedHost::Reply reply = options.answerer ? options.answerer(message) : services.answer(message);
         std::string injected;
         if (options.faultSeed >= 0) {
             reply = plan.apply(reply, injected);
         }
         JsonObject line;
-        line.text("kind", "send").number("step", static_cast<long long>(step.load()));
+        line.text("kind", "send")
+            .number("step", static_cast<long long>(step.load()))
+            .number("t", start)
+            .number("dur", now() - start);
         AddSentRecord(line, message);
         if (reply.isNull) {
             line.null("reply");
@@ -123,6 +137,7 @@ private:
             emit(JsonObject()
                      .text("kind", "injected")
                      .number("step", static_cast<long long>(step.load()))
+                     .number("t", now())
                      .bytes("text", "the reply to \"" + message.message + "\" was replaced: " + injected));
         }
         return reply;
@@ -138,9 +153,11 @@ private:
                 emit(JsonObject()
                          .text("kind", "log")
                          .number("step", static_cast<long long>(step.load()))
+                         .number("t", now())
                          .number("level", line.level)
                          .bytes("module", line.module)
                          .bytes("component", line.component)
+                         .bytes("format", line.format)
                          .bytes("text", line.text));
             }
         } else if (event.kind == EventKind::MessageSent && late) {
@@ -163,7 +180,10 @@ private:
     {
         step = index;
         const std::size_t firstSend = host->sent().size();
-        emit(JsonObject().text("kind", "step").number("step", static_cast<long long>(index)));
+        emit(JsonObject()
+                 .text("kind", "step")
+                 .number("step", static_cast<long long>(index))
+                 .number("t", now()));
         JsonObject call;
         call.text("kind", "call").number("step", static_cast<long long>(index));
         switch (stepToRun.kind) {
@@ -193,6 +213,7 @@ private:
             break;
         }
         }
+        call.number("t", now());
         addReleases(call, firstSend);
         emit(call);
     }
@@ -294,6 +315,7 @@ private:
     std::unique_ptr<SimulatedHost> host;
     StreamIdentity streams[3];
     std::atomic<std::size_t> step{0};
+    const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
     bool keepForRunningThreads = false;
     bool late = false;
     bool unloading = false;

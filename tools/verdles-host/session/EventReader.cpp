@@ -96,6 +96,8 @@ TraceEvent EventReader::sendOf(const JsonValue& line) const
     out.rawReply = out.record.reply;
     out.reply = formatter.format(out.record.reply);
     out.replyHeap = out.record.replyOnHeap;
+    out.startNs = line.integer("t", -1);
+    out.endNs = out.startNs < 0 ? -1 : out.startNs + line.integer("dur", 0);
     return out;
 }
 
@@ -131,6 +133,8 @@ void EventReader::completeCall(const JsonValue& line)
     call.reply = formatter.format(call.rawReply);
     call.replyHeap = line.flag("replyHeap");
     call.releases = line.flag("released") ? 1 : 0;
+    call.startNs = openStart;
+    call.endNs = line.integer("t", -1);
     updateReleases(line);
     pending.insert(pending.begin(), call);
     openStep = -1;
@@ -162,6 +166,7 @@ void EventReader::line(const std::string& text)
         return;  // not the player's: something the plug-in wrote into the channel
     }
     const std::string kind = line.text("kind");
+    lastNs = std::max(lastNs, line.integer("t", -1));
     if (kind == "load-error") {
         loadFailure = line.text("text");
     } else if (kind == "loaded") {
@@ -169,6 +174,7 @@ void EventReader::line(const std::string& text)
     } else if (kind == "step") {
         const long long step = line.integer("step", -1);
         openStep = step >= 0 && static_cast<std::size_t>(step) < scenario.steps.size() ? step : -1;
+        openStart = line.integer("t", -1);
     } else if (kind == "send") {
         pending.push_back(sendOf(line));
     } else if (kind == "log" || kind == "fault" || kind == "injected") {
@@ -181,7 +187,9 @@ void EventReader::line(const std::string& text)
         event.level = static_cast<int>(line.integer("level"));
         event.module = line.text("module");
         event.component = line.text("component");
+        event.format = line.text("format");
         event.text = formatter.maskLine(line.text("text"));
+        event.startNs = event.endNs = line.integer("t", -1);
         pending.push_back(event);
         if (openStep < 0) {
             flushPending();  // between host calls (after the last one): nothing to wait for
@@ -211,12 +219,15 @@ void EventReader::abort(const std::string& how)
         TraceEvent call = callOf(static_cast<std::size_t>(openStep));
         call.unfinished = true;
         call.replyNull = true;
+        call.startNs = openStart;
+        call.endNs = openStart < 0 ? -1 : std::max(openStart, lastNs);  // the last sign of life
         pending.insert(pending.begin(), call);
     }
     TraceEvent fault;
     fault.kind = TraceEvent::Kind::Fault;
     fault.step = openStep >= 0 ? static_cast<std::size_t>(openStep) : scenario.steps.size();
     fault.depth = 1;
+    fault.startNs = fault.endNs = lastNs;
     fault.text = formatter.maskLine("plugin misbehaving: " + how + " " + where);
     pending.push_back(fault);
     record.end = formatter.maskLine(how + " " + where);

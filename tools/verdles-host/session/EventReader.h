@@ -58,6 +58,8 @@ private:
     std::vector<std::size_t> sendEvents;
     std::vector<long long> releases;  // by send index
     long long openStep = -1;
+    long long openStart = -1;  // when the running host call began
+    long long lastNs = -1;     // the latest time a line carried
     bool sawLoaded = false;
     bool sawEnd = false;
     bool unloading = false;

@@ -42,6 +42,15 @@ struct TraceEvent {
     std::string rawPayload;
     std::string rawReply;
     bool unfinished = false;  // Call: the plug-in never returned from it
+    // Log: the line's format as the plug-in passed it (for the fuzzer's
+    // notion of a new behaviour).
+    std::string format;
+    // When, in nanoseconds on the session process's clock (-1: unknown):
+    // a Call from its start to its return, a Send while the host answered
+    // it, the others at `startNs`. Never shown in the trace, so that runs
+    // compare equal.
+    long long startNs = -1;
+    long long endNs = -1;
 };
 
 struct SessionSummary {
