@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessBrowser.h"
 #include "tools/verdles-host/player/FaultPlan.h"
 #include "tools/verdles-host/scenario/XmlTree.h"
 
@@ -570,6 +571,53 @@ TEST(HostToolRun, JsonLinesCarryEveryEvent)
         << run.out;
 }
 
+TEST(HostToolRun, CoverageNamesWhatEachCommandGotAndMinCoverageFailsOnACommandNeverSent)
+{
+    const std::string session = std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("coverage.xml");
+    const ToolRun listed = runTool(session + " --coverage");
+    EXPECT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+    const std::string table = listed.out.substr(listed.out.find("coverage: "));
+    EXPECT_EQ(table, "coverage: 2 of 3 listed commands sent\n"
+                     "  command         sent  empty  error   text\n"
+                     "  Init               1      0      0      1\n"
+                     "  Echo               2      1      0      1\n"
+                     "  SignedOut          0  never sent\n"
+                     "  NoSuchCommand*     1      1      0      0\n"
+                     "  (* not in the scenario's <commands> list)\n");
+
+    const ToolRun strict = runTool(session + " --min-coverage");
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_NE(strict.out.find("coverage: 2 of 3 listed commands sent"), std::string::npos);
+    EXPECT_EQ(strict.err, "verdles-host: coverage: the command \"SignedOut\" was never sent\n");
+
+    const ToolRun json = runTool(session + " --min-coverage --json");
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_NE(json.out.find("{\"kind\":\"coverage\",\"listed\":3,\"listedSent\":2,"), std::string::npos)
+        << json.out;
+
+    const ToolRun example =
+        runTool(std::string(VERDLES_GREETER_APPLET) + " --scenario " + VERDLES_SOURCE_DIR +
+                "/examples/applet/greeter-session.xml --min-coverage");
+    EXPECT_EQ(example.exitCode, 0) << example.out << example.err;
+    EXPECT_NE(example.out.find("coverage: 3 of 3 listed commands sent"), std::string::npos) << example.out;
+}
+
+TEST(HostToolRun, TimelineIsWrittenBesideTheOtherOutputs)
+{
+    const std::string timeline = output("cli-timeline.json");
+    std::remove(timeline.c_str());
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " +
+                                data("test-plugin.xml") + " --timeline=" + timeline);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string text = readFile(timeline);
+    EXPECT_EQ(text.compare(0, 16, "{\"traceEvents\":["), 0) << text.substr(0, 100);
+    EXPECT_NE(text.find("\"name\":\"Echo\",\"cat\":\"call\",\"ph\":\"X\""), std::string::npos);
+    const ToolRun bad =
+        runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --timeline /nonexistent/dir/t.json");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("/nonexistent/dir/t.json"), std::string::npos) << bad.err;
+}
+
 TEST(HostToolRun, VerboseShowsEveryRecordFieldOfHostCallsAndSends)
 {
     const ToolRun run =
@@ -586,39 +634,28 @@ TEST(HostToolRun, VerboseShowsEveryRecordFieldOfHostCallsAndSends)
         << run.out;
 }
 
-/* Headless Chromium: VERDLES_CHROMIUM, or chromium on the path; empty when
-   neither is there. */
-std::string chromium()
+/* The browser's helpers, reparented to this process (it reaps orphans),
+   ended before the next run of the tool counts what outlived it. */
+void reapBrowserHelpers()
 {
-    const char* set = std::getenv("VERDLES_CHROMIUM");
-    if (set != nullptr && *set != '\0') {
-        return set;
-    }
-    return std::system("command -v chromium >/dev/null 2>&1") == 0 ? "chromium" : "";
-}
-
-/* The DOM of the page at `path` after its scripts ran, in a fresh profile
-   of a headless browser that reaches no network. */
-std::string renderedDom(const std::string& path)
-{
-    char profile[] = "/tmp/verdles-chromium-XXXXXX";
-    if (mkdtemp(profile) == nullptr) {
-        return std::string();
-    }
-    const std::string dom = path + ".dom";
-    const std::string command = chromium() +
-                                " --headless --disable-gpu --disable-quic --no-first-run"
-                                " --disable-background-networking --disable-component-update --disable-sync"
-                                " --user-data-dir=" +
-                                profile + (geteuid() == 0 ? " --no-sandbox" : "") + " --dump-dom 'file://" +
-                                path + "' >'" + dom + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    std::system((std::string("rm -rf '") + profile + "'").c_str());
-    for (pid_t leftover : ownChildren()) {  // the browser's helpers, reaped by this process
+    for (pid_t leftover : ownChildren()) {
         kill(leftover, SIGKILL);
         waitpid(leftover, nullptr, 0);
     }
-    return status == 0 ? readFile(dom) : std::string();
+}
+
+std::string renderedDom(const std::string& path)
+{
+    const std::string dom = RenderedDom(path);
+    reapBrowserHelpers();
+    return dom;
+}
+
+bool screenshot(const std::string& path, const std::string& png)
+{
+    const bool taken = TakeScreenshot(path, png, 1200, 1800);
+    reapBrowserHelpers();
+    return taken;
 }
 
 /* Measures, in the browser, every text of an SVG document: overlaps
@@ -655,7 +692,7 @@ document.getElementById('verdict').textContent = 'labels ' + texts.length + ', p
 
 TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
 {
-    ASSERT_FALSE(chromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    ASSERT_FALSE(HeadlessChromium().empty()) << "no chromium (scripts/setup.sh installs it)";
     const std::string report = output("default-report.html");
     const ToolRun run = runTool(std::string(VERDLES_PANEL_LIBRARY) + " --report " + report + " --json");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -693,9 +730,33 @@ TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
     EXPECT_NE(dom.find("<svg"), std::string::npos);
 }
 
+TEST(HostToolBrowser, TheExampleAppletsReportDrawsItsTrayNotificationAtTheStepThatSentIt)
+{
+    ASSERT_FALSE(HeadlessChromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    const std::string report = output("greeter-report.html");
+    const ToolRun run = runTool(std::string(VERDLES_GREETER_APPLET) + " --scenario " + VERDLES_SOURCE_DIR +
+                                "/examples/applet/greeter-session.xml --report " + report);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string dom = renderedDom(report);
+    const std::size_t step =
+        dom.find("<details class=\"step\" data-step=\"4\" data-id=\"notify\" open=\"\">");
+    ASSERT_NE(step, std::string::npos) << dom;
+    const std::size_t view = dom.find("<div class=\"ui-view\" data-record=\"tray-notification\">");
+    ASSERT_NE(view, std::string::npos);
+    EXPECT_LT(step, view);
+    EXPECT_LT(view, dom.find("data-step=\"5\""));
+    const std::string drawn = dom.substr(view, dom.find("</pre>", view) - view);
+    for (const char* text : {"Hello", "Ada was greeted", "GreetingClicked", "&lt;TrayNotificationData&gt;"}) {
+        EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
+    }
+    EXPECT_EQ(countOf(dom, "data-record="), 1u);  // the only record the session sends
+    // For a person to look at: the artefact of the test run.
+    EXPECT_TRUE(screenshot(report, output("greeter-report.png")));
+}
+
 TEST(HostToolBrowser, NoLabelOfTheDiagramOverlapsAnotherOrReachesPastItsArrow)
 {
-    ASSERT_FALSE(chromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    ASSERT_FALSE(HeadlessChromium().empty()) << "no chromium (scripts/setup.sh installs it)";
     for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml")}) {
         const std::string svg = output("browser.svg");
         const std::string plugin = scenario.empty() ? VERDLES_PANEL_LIBRARY : VERDLES_TEST_PLUGIN_good;

@@ -261,6 +261,11 @@ private:
         addText(app, "--report", session.report, "FILE.html",
                 "one self-contained HTML page: diagram, steps, payloads, results");
         addText(app, "--record", session.record, "FILE.jsonl", "the session as JSON Lines, for compare");
+        addText(app, "--timeline", session.timeline, "FILE.json",
+                "the session as a trace-event timeline (Perfetto, chrome://tracing)");
+        app.add_flag("--coverage", session.coverage, "which commands were sent and what the applet answered");
+        app.add_flag("--min-coverage", session.minCoverage,
+                     "--coverage, and fail when a command of the scenario's <commands> was never sent");
         addNumber(app, "--faults", session.faultSeed, kSeedRange, "SEED",
                   "replace service replies by the seed's reproducible fault plan");
         app.add_flag("--show-secrets", session.showSecrets,
@@ -379,6 +384,7 @@ private:
         session.diagram = AbsolutePath(session.diagram);
         session.report = AbsolutePath(session.report);
         session.record = AbsolutePath(session.record);
+        session.timeline = AbsolutePath(session.timeline);
         invocation.mode = Mode::Session;
     }
 

@@ -3,10 +3,12 @@
 #include <iostream>
 
 #include "ExitStatus.h"
+#include "tools/verdles-host/coverage/CommandCoverage.h"
 #include "tools/verdles-host/output/DiagramWriter.h"
 #include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 #include "tools/verdles-host/output/ReportWriter.h"
+#include "tools/verdles-host/output/TimelineWriter.h"
 #include "tools/verdles-host/output/TraceWriter.h"
 #include "tools/verdles-host/recording/RecordedSession.h"
 #include "tools/verdles-host/session/SessionRunner.h"
@@ -47,7 +49,35 @@ bool writeOutputs(const SessionArguments& arguments, const Scenario& scenario, c
         std::cerr << "verdles-host: " << error << "\n";
         return false;
     }
+    if (!arguments.timeline.empty() && !WriteTimeline(record, arguments.timeline, error)) {
+        std::cerr << "verdles-host: " << error << "\n";
+        return false;
+    }
     return true;
+}
+
+/* The coverage table (or JSON line); false when --min-coverage finds a
+   listed command that was never sent. */
+bool reportCoverage(const SessionArguments& arguments, const Scenario& scenario, const SessionRecord& record)
+{
+    if (!arguments.coverage && !arguments.minCoverage) {
+        return true;
+    }
+    CommandCoverage coverage(scenario.commands);
+    coverage.add(record);
+    if (arguments.json) {
+        std::cout << CoverageJson(coverage) << "\n";
+    } else {
+        WriteCoverage(std::cout, coverage);
+    }
+    std::cout.flush();
+    if (!arguments.minCoverage) {
+        return true;
+    }
+    for (const std::string& command : coverage.neverSent()) {
+        std::cerr << "verdles-host: coverage: the command \"" << command << "\" was never sent\n";
+    }
+    return coverage.neverSent().empty();
 }
 
 }  // namespace
@@ -77,6 +107,7 @@ int RunSessionMode(SessionArguments arguments)
     if (!writeOutputs(arguments, scenario, record, formatter)) {
         return kExitUsage;
     }
+    const bool covered = reportCoverage(arguments, scenario, record);
     for (const std::string& fault : record.summary.faults) {
         std::cerr << "verdles-host: contract check failed: " << fault << "\n";
     }
@@ -85,7 +116,7 @@ int RunSessionMode(SessionArguments arguments)
             std::cerr << "verdles-host: expectation failed: " << result.name << ": " << result.reason << "\n";
         }
     }
-    return record.passed() ? kExitPassed : kExitFailed;
+    return record.passed() && covered ? kExitPassed : kExitFailed;
 }
 
 }  // namespace VerdlesHost

@@ -1,7 +1,7 @@
 // SessionMode.h — `verdles-host [PLUGIN.so] ...`: one session of the plug-in,
 // shown as a trace (or JSON Lines) while it runs, then its diagram, report
-// and recording written, the failed checks and expectations named on
-// standard error.
+// recording and timeline written, the command coverage when asked for, the
+// failed checks and expectations named on standard error.
 #ifndef VERDLES_TOOLS_VERDLESHOST_MODES_SESSIONMODE_H
 #define VERDLES_TOOLS_VERDLESHOST_MODES_SESSIONMODE_H
 
@@ -17,6 +17,9 @@ struct SessionArguments {
     std::string diagram;  // output files, absolute, or empty
     std::string report;
     std::string record;
+    std::string timeline;
+    bool coverage = false;     // the command coverage after the session
+    bool minCoverage = false;  // ... and a failure when a listed command was never sent
     bool verbose = false;
     bool json = false;
     bool showSecrets = false;

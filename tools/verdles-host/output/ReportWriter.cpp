@@ -1,7 +1,10 @@
 #include "ReportWriter.h"
 
+#include <set>
+
 #include "DiagramWriter.h"
 #include "PayloadFormatter.h"
+#include "UiRecordView.h"
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
@@ -19,7 +22,9 @@ const char* const kStyle =
     "summary{cursor:pointer}.log{color:#667;font-size:.9em}.fault{color:#b71c1c}.injected{color:#8a6d00}"
     "table{border-collapse:collapse}td,th{border:1px solid #ccd;padding:.2em "
     ".5em;text-align:left;vertical-align:top}"
-    "#diagram{overflow-x:auto;border:1px solid #ccd}";
+    "#diagram{overflow-x:auto;border:1px solid #ccd}"
+    ".ui-send{display:flex;gap:1.2em;align-items:flex-start;flex-wrap:wrap}.ui-send>div{flex:1 1 "
+    "20em;min-width:0}";
 
 std::string block(const std::string& label, const PayloadText& text)
 {
@@ -37,38 +42,57 @@ std::string replyBlock(const TraceEvent& event)
     return block(event.replyHeap ? "reply (heap, with a release function)" : "reply", event.reply);
 }
 
+/* The record a message to the container carries, drawn, or empty. */
+std::string uiViewOf(const TraceEvent& event)
+{
+    return event.to == "container" ? UiRecordView(event.command, event.payload.full) : std::string();
+}
+
 std::string sendItem(const TraceEvent& event)
 {
-    return "<details class=\"send\"><summary>" +
-           escaped(event.from + " \u2192 " + event.to + "  " + event.command) + " \u21d2 " +
+    const std::string view = uiViewOf(event);
+    const std::string body = block("payload", event.payload) + replyBlock(event);
+    return std::string(view.empty() ? "<details class=\"send\">" : "<details class=\"send\" open=\"\">") +
+           "<summary>" + escaped(event.from + " \u2192 " + event.to + "  " + event.command) + " \u21d2 " +
            escaped(event.replyNull               ? "(null)"
                    : event.reply.compact.empty() ? "\"\""
                                                  : PayloadFormatter::Shorten(event.reply.compact, 60)) +
-           "</summary>" + block("payload", event.payload) + replyBlock(event) + "</details>";
+           "</summary>" +
+           (view.empty() ? body
+                         : "<div class=\"ui-send\"><div>" + view + "</div><div>" + body + "</div></div>") +
+           "</details>";
 }
 
-std::string stepHeader(const TraceEvent& call)
+/* A step that drew user interface shows open, so that its views are seen
+   without a click. */
+std::string stepHeader(const TraceEvent& call, bool open)
 {
     std::string reply = call.unfinished              ? "(never returned)"
                         : call.replyNull             ? "(null)"
                         : call.reply.compact.empty() ? "\"\""
                                                      : PayloadFormatter::Shorten(call.reply.compact, 60);
     return "<details class=\"step\" data-step=\"" + std::to_string(call.step + 1) + "\" data-id=\"" +
-           escaped(call.stepID) + "\"><summary>" + std::to_string(call.step + 1) + ". " +
-           escaped(call.stepID) + " \u2014 " + escaped(call.function) +
+           escaped(call.stepID) + (open ? "\" open=\"\"><summary>" : "\"><summary>") +
+           std::to_string(call.step + 1) + ". " + escaped(call.stepID) + " \u2014 " + escaped(call.function) +
            (call.function == "processMessage" ? " \"" + escaped(call.command) + "\"" : "") + " \u21d2 " +
            escaped(reply) + "</summary>" + block("payload", call.payload) + replyBlock(call);
 }
 
 std::string stepsSection(const SessionRecord& record)
 {
+    std::set<std::size_t> drawing;
+    for (const TraceEvent& event : record.events) {
+        if (event.kind == TraceEvent::Kind::Send && !uiViewOf(event).empty()) {
+            drawing.insert(event.step);
+        }
+    }
     std::string html = "<section id=\"steps\"><h2>Steps</h2>";
     bool open = false;
     for (const TraceEvent& event : record.events) {
         switch (event.kind) {
         case TraceEvent::Kind::Call:
             html += open ? "</details>" : "";
-            html += stepHeader(event);
+            html += stepHeader(event, drawing.count(event.step) != 0);
             open = true;
             break;
         case TraceEvent::Kind::Send: html += sendItem(event); break;
@@ -174,7 +198,7 @@ std::string SessionReport(const SessionRecord& record)
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
            "'unsafe-inline'\">"
            "<title>verdles-host: " +
-           escaped(record.scenarioName) + "</title><style>" + kStyle +
+           escaped(record.scenarioName) + "</title><style>" + kStyle + UiRecordStyle() +
            "</style></head><body>"
            "<h1>Session \u201c" +
            escaped(record.scenarioName) +
