@@ -87,6 +87,22 @@ TEST(CommandLine, EveryModeTakesItsOptionsInEitherFormAndInAnyOrder)
     EXPECT_EQ(compare.invocation.compare.recording, "r.jsonl");
     EXPECT_EQ(compare.invocation.compare.plugin, "p.so");
     EXPECT_EQ(compare.invocation.compare.limits.outputMiB, 3u);
+
+    const Parsed fuzz = parse("fuzz p.so --scenario s.xml --runs 500 --seed 9 --findings f --seconds=2.5");
+    ASSERT_EQ(fuzz.invocation.mode, Mode::Fuzz) << fuzz.err;
+    const VerdlesHost::FuzzArguments& f = fuzz.invocation.fuzz;
+    EXPECT_EQ(f.selection.plugin, "p.so");
+    EXPECT_EQ(f.runs, 500);
+    EXPECT_EQ(f.seed, 9);
+    EXPECT_EQ(f.seconds, 2.5);
+    EXPECT_EQ(f.findings.front(), '/');
+    EXPECT_EQ(f.limits.timeoutSeconds, 2.0);  // a hang is found sooner than in a session
+
+    // A scenario file in the plug-in's place: what a finding replays with.
+    const Parsed replay = parse("/tmp/fault-1.xml --json");
+    ASSERT_EQ(replay.invocation.mode, Mode::Session) << replay.err;
+    EXPECT_EQ(replay.invocation.session.selection.scenario, "/tmp/fault-1.xml");
+    EXPECT_EQ(replay.invocation.session.selection.plugin, "");
 }
 
 TEST(CommandLine, AUsageErrorIsOneLineNamingTheFaultAndPointingToHelp)
@@ -132,6 +148,12 @@ TEST(CommandLine, AUsageErrorIsOneLineNamingTheFaultAndPointingToHelp)
         {"compare r.jsonl p.so q.so", "unexpected argument \"q.so\"", " compare"},
         {"p.so --scenario s.xml --applet-id X", "--scenario excludes --applet-id", ""},
         {"--version validate", "--version is not an option of validate", " validate"},
+        {"fuzz", "fuzz needs the plug-in to fuzz", " fuzz"},
+        {"fuzz p.so --runs 0", "--runs: \"0\" is not a whole number from 1", " fuzz"},
+        {"fuzz p.so --seed 1.5", "--seed: \"1.5\" is not a whole number", " fuzz"},
+        {"fuzz p.so --report r.html", "unknown option \"--report\" for fuzz", " fuzz"},
+        {"a.xml --scenario b.xml",
+         "\"a.xml\" names the session; --scenario or --applet-id would name another", ""},
     };
     for (const auto& c : cases) {
         const Parsed parsed = parse(c.line);
@@ -189,7 +211,7 @@ TEST(CommandLine, EveryOptionOfEveryModeIsInTheReadmeAndTheManPage)
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(man.empty());
     std::size_t seen = 0;
-    for (const std::string mode : {"", "validate", "compare"}) {
+    for (const std::string mode : {"", "validate", "compare", "fuzz"}) {
         for (const std::string& option : optionsInHelp(mode)) {
             if (option == "-h" || option == "--help") {
                 continue;

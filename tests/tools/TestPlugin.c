@@ -26,6 +26,8 @@
  *   FRAGILE         reads a host reply without looking for null first
  *   FLOOD           processMessage writes to standard output without end
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
+ *   PLANTED         "Echo" crashes when its payload nests an <item> in an
+ *                   <item> (a planted fault for the fuzzer to find)
  */
 #include <fcntl.h>
 #include <pthread.h>
@@ -234,6 +236,12 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
     if (!isValid(record)) {
         return "InvalidArguments";
     }
+#if defined(VERDLES_TEST_FAULT_PLANTED)
+    if (strcmp(record->message, "Echo") == 0 && strstr(record->xmlData, "<item><item>") != NULL) {
+        volatile int* nowhere = NULL;
+        *nowhere = 1;
+    }
+#endif
 #if defined(VERDLES_TEST_FAULT_EXIT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
         exit(0);

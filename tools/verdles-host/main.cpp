@@ -1,7 +1,8 @@
 // verdles-host — runs an applet plug-in without the container: loads it,
 // plays the host and every service behind it, and shows what crosses the
 // boundary. `verdles-host validate` checks any plug-in's boundary manners;
-// `verdles-host compare` replays a recorded session against a build.
+// `verdles-host compare` replays a recorded session against a build;
+// `verdles-host fuzz` sends an applet's commands mutated payloads.
 //
 // This file reads the command line (cli/) and hands over to one mode
 // (modes/).
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         case Mode::Session: exitStatus = RunSessionMode(invocation.session); break;
         case Mode::Validate: exitStatus = RunValidateMode(invocation.validate); break;
         case Mode::Compare: exitStatus = RunCompareMode(invocation.compare); break;
+        case Mode::Fuzz: exitStatus = RunFuzzMode(invocation.fuzz); break;
         }
     } catch (const std::exception& error) {
         std::cerr << "verdles-host: " << error.what() << "\n";

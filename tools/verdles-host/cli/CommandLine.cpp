@@ -23,11 +23,15 @@ namespace {
 const char* const kTool = "verdles-host";
 
 const char* const kSessionSynopsis =
-    "verdles-host [PLUGIN.so] [--scenario FILE.xml | --applet-id ID] [OPTIONS]";
+    "verdles-host [PLUGIN.so] [--scenario FILE.xml | --applet-id ID] [OPTIONS]\n"
+    "       verdles-host FILE.xml [OPTIONS]";
 const char* const kValidateSynopsis =
     "verdles-host validate PLUGIN.so [--scenario FILE.xml | --applet-id ID] [OPTIONS]\n"
     "       verdles-host validate --list";
 const char* const kCompareSynopsis = "verdles-host compare FILE.jsonl [PLUGIN.so] [OPTIONS]";
+const char* const kFuzzSynopsis =
+    "verdles-host fuzz PLUGIN.so [--scenario FILE.xml | --applet-id ID] [--seconds N] [--runs N] [--seed S]\n"
+    "       [--findings DIR] [--json] [LIMITS]";
 
 const char* const kSessionDescription =
     "Runs an applet plug-in under a simulated container host, in a process of its\n"
@@ -43,6 +47,16 @@ const char* const kValidateDescription =
 const char* const kCompareDescription =
     "Replays a recording's host calls and service replies against PLUGIN.so\n"
     "(default: the recorded one) and prints what it sent and answered differently.";
+
+const char* const kFuzzDescription =
+    "Plays the session again and again with its messages mutated (payloads as XML\n"
+    "with elements and attributes dropped, duplicated or nested deeper, texts long,\n"
+    "empty, non-ASCII or invalid UTF-8, raw bytes changed; record fields, flags,\n"
+    "messages repeated or dropped, the scenario's <commands> added), each run in a\n"
+    "process of its own. Every distinct crash, time-out, contract fault or early\n"
+    "end is minimised and written to DIR as a scenario that replays it. Prints the\n"
+    "runs per second, the faults and the command coverage; the same seed and\n"
+    "number of runs give the same inputs.";
 
 const char* const kExitStatus =
     "Exit status: 0 passed; 1 an expectation, a contract check or a check failed,\n"
@@ -120,6 +134,7 @@ public:
         defineSession();
         defineValidate();
         defineCompare();
+        defineFuzz();
     }
 
     /* The mode to run, or Exit with the status. */
@@ -138,6 +153,8 @@ public:
             finishValidate();
         } else if (compare->parsed()) {
             finishCompare();
+        } else if (fuzz->parsed()) {
+            finishFuzz();
         } else {
             finishSession();
         }
@@ -251,7 +268,7 @@ private:
     {
         SessionArguments& session = invocation.session;
         formatter->synopsis(&app, std::string(kSessionSynopsis) + "\n       " + kValidateSynopsis +
-                                      "\n       " + kCompareSynopsis +
+                                      "\n       " + kCompareSynopsis + "\n       " + kFuzzSynopsis +
                                       "\n       verdles-host --print-default-scenario"
                                       "\n       verdles-host --version");
         addSelection(app, session.selection, "the plug-in (default: the scenario's, then the panel)");
@@ -322,6 +339,27 @@ private:
         addLimits(*compare, arguments.limits, "for the plug-in's process");
     }
 
+    void defineFuzz()
+    {
+        FuzzArguments& arguments = invocation.fuzz;
+        fuzz = app.add_subcommand("fuzz", kFuzzDescription);
+        fuzz->allow_extras();
+        fuzz->footer(
+            std::string("Exit status: 0 no fault found; 1 a fault found; 2 a usage, scenario or load "
+                        "error."));
+        formatter->synopsis(fuzz, kFuzzSynopsis);
+        formatter->summary(fuzz, "send an applet's commands mutated payloads, keep what fails");
+        addSelection(*fuzz, arguments.selection, "the plug-in to fuzz");
+        addNumber(*fuzz, "--seconds", arguments.seconds, kSecondsRange, "SECONDS",
+                  "how long to run (default 60; minimising not counted)");
+        addNumber(*fuzz, "--runs", arguments.runs, kRunsRange, "N", "stop after this many sessions");
+        addNumber(*fuzz, "--seed", arguments.seed, kSeedRange, "SEED", "the inputs' seed (default 1)");
+        addText(*fuzz, "--findings", arguments.findings, "DIR",
+                "where the minimised scenarios go (default fuzz-findings)");
+        fuzz->add_flag("--json", arguments.json, "the faults, the coverage and the figures as JSON Lines");
+        addLimits(*fuzz, arguments.limits, "for each session; --timeout defaults to 2");
+    }
+
     /* CLI11 reads "--diagram= x.so" as "--diagram x.so": the next argument
        would become the value (and the plug-in a file to write over). */
     static void rejectEmptyValues(int argc, const char* const* argv)
@@ -381,11 +419,27 @@ private:
     {
         rejectExtras(app);
         SessionArguments& session = invocation.session;
+        takeScenarioInPluginsPlace(session.selection);
         session.diagram = AbsolutePath(session.diagram);
         session.report = AbsolutePath(session.report);
         session.record = AbsolutePath(session.record);
         session.timeline = AbsolutePath(session.timeline);
         invocation.mode = Mode::Session;
+    }
+
+    /* `verdles-host fault-1.xml`: a scenario file alone, its <plugin>
+       naming what to load. */
+    static void takeScenarioInPluginsPlace(SessionSelection& selection)
+    {
+        const std::string& given = selection.plugin;
+        if (given.size() > 4 && given.compare(given.size() - 4, 4, ".xml") == 0) {
+            if (!selection.scenario.empty() || !selection.appletID.empty()) {
+                throw UsageError{"\"" + given +
+                                 "\" names the session; --scenario or --applet-id would name another"};
+            }
+            selection.scenario = given;
+            selection.plugin.clear();
+        }
     }
 
     void finishValidate()
@@ -406,6 +460,17 @@ private:
         invocation.mode = Mode::Validate;
     }
 
+    void finishFuzz()
+    {
+        rejectSessionArguments(*fuzz);
+        rejectExtras(*fuzz);
+        if (invocation.fuzz.selection.plugin.empty() && invocation.fuzz.selection.scenario.empty()) {
+            throw UsageError{"fuzz needs the plug-in to fuzz"};
+        }
+        invocation.fuzz.findings = AbsolutePath(invocation.fuzz.findings);
+        invocation.mode = Mode::Fuzz;
+    }
+
     void finishCompare()
     {
         rejectSessionArguments(*compare);
@@ -418,6 +483,7 @@ private:
     CLI::App app;
     CLI::App* validate = nullptr;
     CLI::App* compare = nullptr;
+    CLI::App* fuzz = nullptr;
     std::shared_ptr<HelpFormatter> formatter;
     bool printDefaultScenario = false;
     bool printVersion = false;

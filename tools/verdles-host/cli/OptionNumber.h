@@ -30,6 +30,8 @@ constexpr OptionRange kMemoryRange{1, 1024.0 * 1024.0, true, "MiB"};
 constexpr OptionRange kAddressSpaceRange{1, 128.0 * 1024.0 * 1024.0, true, "MiB"};
 constexpr OptionRange kSeedRange{0, 2147483647.0, true, ""};
 constexpr OptionRange kJobsRange{1, 1024, true, ""};
+/* Sessions of a fuzz run: far more than a day of them. */
+constexpr OptionRange kRunsRange{1, 1e12, true, ""};
 
 /* "a whole number of MiB from 1 to 1048576". */
 std::string DescribeOptionRange(const OptionRange& range);
