@@ -15,7 +15,8 @@
 # downloaded, under VERDLES_FRESH_DIR (default /var/tmp/verdles-fresh-machine);
 # each run starts from a new copy of it, so a repeated run installs every
 # package again but need not download it again. --new-base makes the root
-# anew. VERDLES_FRESH_KEEP=1 keeps the run's root for a look afterwards.
+# anew. VERDLES_FRESH_KEEP=1 keeps the run's root for a look afterwards, until
+# the next run.
 # VERDLES_JOBS is passed on to the commands. Needs root (debootstrap, chroot,
 # mount) and the package mirror of this machine's apt sources.
 set -euo pipefail
@@ -86,32 +87,66 @@ make_base() {
   touch "$base/.verdles-fresh-base"
 }
 
+# What is mounted at or under a run's root, deepest first.
+mounts_under() {
+  awk -v root="$1" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+}
+unmount_root() {
+  local point
+  while read -r point; do umount -l "$point" 2>/dev/null || true; done < <(mounts_under "$1")
+}
+# Removes a run's root; one that something is still mounted under is left.
+remove_root() {
+  unmount_root "$1"
+  if [[ -n $(mounts_under "$1") ]]; then
+    say "left $1 in place: something is still mounted under it"
+    return 1
+  fi
+  rm -rf --one-file-system "$1"
+}
+
 # One run at a time makes or replaces the base; the others wait for it.
 exec 9>"$dir/base.lock"
 flock 9
+# The roots of runs that were killed before they could clean up.
+for stale in "$dir"/run.*; do
+  [[ -d $stale ]] && ! kill -0 "${stale##*.}" 2>/dev/null || continue
+  remove_root "$stale" || true
+done
 if ((new_base)) || [[ ! -e $base/.verdles-fresh-base ]]; then
   make_base
 fi
 
 root=$dir/run.$$
-mounts=()
-cleanup() {
-  local status=$? pid
-  # Whatever the commands left running inside the root ends with the run.
-  for pid in /proc/[0-9]*; do
-    [[ $(readlink "$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "${pid#/proc/}" 2>/dev/null
-  done
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
-  if [[ -d $root/var/cache/apt/archives ]]; then
-    # Keep what the run downloaded for the next one (hard links: no copies).
-    find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -nl -t "$debs" {} + 2>/dev/null || true
+archives=$root/var/cache/apt/archives
+
+# Keeps what the run downloaded for the next one (hard links, not copies),
+# and drops what the archive has replaced since (apt-get autoclean, once the
+# run has package lists to judge by).
+keep_downloads() {
+  local name
+  [[ -d $archives ]] || return 0
+  if [[ -f $root/.verdles-fresh-debs ]] && compgen -G "$root/var/lib/apt/lists/*_Packages*" >/dev/null; then
+    chroot "$root" apt-get -qq autoclean >/dev/null 2>&1 || true
+    while read -r name; do
+      [[ -e $archives/$name ]] || rm -f "$debs/$name"
+    done <"$root/.verdles-fresh-debs"
   fi
-  if grep -qF " $root" /proc/self/mountinfo; then
-    say "left $root in place: something is still mounted under it"
-  elif [[ -n ${VERDLES_FRESH_KEEP:-} ]]; then
-    say "kept $root"
+  find "$archives" -maxdepth 1 -name '*.deb' -exec cp -nl -t "$debs" {} + 2>/dev/null || true
+}
+
+cleanup() {
+  local status=$? process
+  # Whatever the commands left running inside the root ends with the run.
+  for process in /proc/[0-9]*; do
+    [[ $(readlink "$process/root" 2>/dev/null) == "$root" ]] && kill -9 "${process#/proc/}" 2>/dev/null
+  done
+  keep_downloads
+  if [[ -n ${VERDLES_FRESH_KEEP:-} ]]; then
+    unmount_root "$root"
+    say "kept $root until the next run (unmounted: chroot into it after mounting /proc again)"
   else
-    rm -rf --one-file-system "$root"
+    remove_root "$root" || true
   fi
   exit $status
 }
@@ -120,13 +155,13 @@ trap 'exit 130' INT TERM
 
 cp -a "$base" "$root"
 exec 9>&-
-cp -l -t "$root/var/cache/apt/archives" "$debs"/*.deb 2>/dev/null || true
+find "$debs" -maxdepth 1 -name '*.deb' -printf '%f\n' >"$root/.verdles-fresh-debs"
+find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$archives" {} +
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 mount_bind() {
   mkdir -p "$2"
   mount --bind "$1" "$2"
-  mounts+=("$2")
 }
 if ((build_chroot)); then
   say "a build chroot: the root is no mount point of its own"
