@@ -24,6 +24,7 @@ set(VERDLES_DEBIAN_PACKAGES
   "Threads=libc6-dev"
   "GTest=libgtest-dev libgmock-dev"
   "benchmark=libbenchmark-dev"
+  "CLI11=libcli11-dev"
   # pkg-config modules
   "libxml-2.0=libxml2-dev"
   "libplist-2.0=libplist-dev"

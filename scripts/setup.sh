@@ -13,6 +13,7 @@ PACKAGES=(
   build-essential libc6-dev cmake pkg-config git mawk dpkg
   libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  libcli11-dev
   valgrind gzip binutils doxygen dpkg-dev file
   chromium
   clang libclang-rt-14-dev clang-format clang-tidy
