@@ -148,7 +148,9 @@ TEST(UiRecordView, APayloadThatIsNoRecordDrawsTheDefaults)
    checks that each is laid out (has a size) and shows its texts. */
 TEST(UiRecordView, EveryRecordKindRendersWithItsTextsInTheBrowser)
 {
-    ASSERT_FALSE(HeadlessChromium().empty()) << "no chromium (scripts/setup.sh installs it)";
+    if (HeadlessChromium().empty()) {
+        GTEST_SKIP() << "no chromium on this machine (Debian package chromium; scripts/setup.sh installs it)";
+    }
     std::string views;
     std::string expected = "[";
     for (const RecordCase& each : everyRecordKind()) {
