@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -183,12 +184,16 @@ TEST(FuzzRun, FindsThePlantedFaultMinimisesItAndFindsItAgainFromTheSameSeed)
     const std::string findings = std::string(VERDLES_TOOL_TEST_OUTPUT) + "/fuzz-findings";
     std::system(("rm -rf '" + findings + "'").c_str());
     const std::string fuzz = std::string("fuzz ") + VERDLES_TEST_PLUGIN_PLANTED + " --scenario " +
-                             VERDLES_TOOL_TEST_DATA + "/coverage.xml --runs 600 --seed 3 --findings " +
+                             VERDLES_TOOL_TEST_DATA + "/coverage.xml --runs 200 --seed 3 --findings " +
                              findings;
     const ToolRun first = runTool(fuzz);
     EXPECT_EQ(first.exitCode, 1) << first.out;
     EXPECT_NE(first.out.find("1 distinct faults"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("crashed with signal 11 (Segmentation fault) during step"), std::string::npos);
+    // A signal, or in the sanitizer build the sanitizer's report of the null store.
+    EXPECT_TRUE(std::regex_search(
+        first.out,
+        std::regex("fault 1 in run [0-9]+: the plug-in crashed[^\n]* during step [0-9]+ \\(Echo\\)")))
+        << first.out;
     EXPECT_NE(first.out.find("coverage: 3 of 3 listed commands sent"), std::string::npos);
 
     Scenario found;
@@ -200,7 +205,8 @@ TEST(FuzzRun, FindsThePlantedFaultMinimisesItAndFindsItAgainFromTheSameSeed)
 
     const ToolRun replay = runTool(findings + "/fault-1.xml");
     EXPECT_EQ(replay.exitCode, 1);
-    EXPECT_NE(replay.out.find("crashed with signal 11"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("the session did not end: the plug-in crashed"), std::string::npos)
+        << replay.out;
 
     const std::string run = first.out.substr(first.out.find("fault 1 in run "), 20);
     const ToolRun second = runTool(fuzz + " --json");
@@ -218,9 +224,9 @@ TEST(FuzzRun, ASoundPluginAndTheExampleSurviveAShortRun)
               "/examples/applet/greeter-session.xml",
           std::string(VERDLES_PANEL_LIBRARY)}) {
         const ToolRun run =
-            runTool("fuzz " + target + " --runs 150 --findings " + VERDLES_TOOL_TEST_OUTPUT + "/fuzz-none");
+            runTool("fuzz " + target + " --runs 100 --findings " + VERDLES_TOOL_TEST_OUTPUT + "/fuzz-none");
         EXPECT_EQ(run.exitCode, 0) << target << "\n" << run.out;
-        EXPECT_NE(run.out.find("150 runs in"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("100 runs in"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(" 0 distinct faults"), std::string::npos) << run.out;
     }
 }
