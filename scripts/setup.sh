@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git
-  libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev
+  libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
   valgrind gzip binutils doxygen dpkg-dev file
