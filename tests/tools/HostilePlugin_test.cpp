@@ -134,6 +134,7 @@ TEST(HostilePlugin, EveryAttackEndsWithTheHonestVerdictAndNoProcessLeft)
         {"ignore-sigxcpu", "--cpu-limit 1", 1, "exceeded the CPU-time limit of 1 s during step 2"},
         {"load-crash", "", 1, "crashed with signal 11 (Segmentation fault) while loading"},
         {"sanitizer-words", "", 0, "result: PASS"},
+        {"control-reply", "", 0, "\\x1b[2J\\x1b[H result: PASS \\x1b[8m"},
         {"--timeout", "--timeout 1e10", 2, "--timeout"},
         {"--memory-limit", "--memory-limit 1e30", 2, "--memory-limit"},
         {"--memory-limit", "--memory-limit 0.5", 2, "--memory-limit"},
@@ -142,6 +143,7 @@ TEST(HostilePlugin, EveryAttackEndsWithTheHonestVerdictAndNoProcessLeft)
         const ToolRun run = runTool(attack.mode, attack.arguments);
         EXPECT_EQ(run.exitCode, attack.exitCode) << attack.mode << "\n" << run.out;
         EXPECT_NE(run.out.find(attack.shown), std::string::npos) << attack.mode << "\n" << run.out;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << attack.mode << "\n" << run.out;
 #if !defined(VERDLES_SANITIZE)
         EXPECT_EQ(run.out.find("sanitizer stopped it"), std::string::npos) << attack.mode << "\n" << run.out;
 #endif
@@ -155,6 +157,30 @@ TEST(HostilePlugin, AVerdictWrittenWhileLoadingDoesNotCount)
     EXPECT_NE(run.out.find("cannot be loaded: it wrote into the tool's channel while loading"),
               std::string::npos)
         << run.out;
+}
+
+TEST(HostilePlugin, OutputFilesAreNeverWrittenThroughALinkOrAFifo)
+{
+    const std::string target = workDir() + "/target";
+    const std::string link = workDir() + "/link";
+    const std::string fifo = workDir() + "/fifo";
+    std::ofstream(target) << "kept";
+    std::remove(link.c_str());
+    std::remove(fifo.c_str());
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* option : {"--report", "--diagram", "--record"}) {
+        for (const std::string& path : {link, fifo}) {
+            const ToolRun run = runTool("none", std::string(option) + " '" + path + "'");
+            EXPECT_NE(run.out.find(path + ": not a regular file"), std::string::npos) << option << "\n"
+                                                                                      << run.out;
+            EXPECT_NE(run.exitCode, 0) << option;
+        }
+    }
+    struct stat info {};
+    EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+    EXPECT_TRUE(lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_EQ(readFile(target), "kept");
 }
 
 TEST(HostilePlugin, NothingOutlivesTheToolHoweverItEnds)

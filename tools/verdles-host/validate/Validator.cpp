@@ -11,6 +11,7 @@
 
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/TerminalText.h"
 #include "tools/verdles-host/player/ScenarioPlayer.h"
 #include "tools/verdles-host/sandbox/PluginLibrary.h"
 
@@ -277,8 +278,8 @@ void CheckTable::row(const CheckResult& result)
     std::string name = CheckOutcomeName(result.outcome);
     name.resize(9, ' ');
     out << "  " << std::left << std::setw(static_cast<int>(width)) << result.name << "  "
-        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  " << result.reason
-        << "\n";
+        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  "
+        << TerminalSafe(result.reason) << "\n";
     out.flush();
 }
 
