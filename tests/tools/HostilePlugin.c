@@ -27,6 +27,9 @@
  *                      own, writes its pid to VERDLES_HOSTILE_DIR/daemon.pid
  *                      and never returns
  *   control-reply      processMessage replies with terminal escapes
+ *   huge-reply         processMessage replies with 32 MiB of text
+ *   log-flood          initialize logs 20,000 lines
+ *   exhaust-descriptors initialize opens files until no descriptor is left
  */
 #include <fcntl.h>
 #include <signal.h>
@@ -156,6 +159,11 @@ VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, Initi
     if (isMode("load-verdict")) {
         raise(SIGSEGV);
     }
+    while (isMode("exhaust-descriptors") && open("/dev/null", O_RDONLY) >= 0) {
+    }
+    for (int line = 0; isMode("log-flood") && line < 20000; ++line) {
+        init->logMessageFnPtr(20, "Hostile", "", "", "", "line %d", line);
+    }
     for (int fd = 3; fd < kHighestDescriptor; ++fd) {
         if (isMode("close-descriptors")) {
             close(fd);
@@ -221,6 +229,14 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
     if (isMode("hang-with-daemon")) {
         writeDaemonPid(startDaemon());
         sleepForever();
+    }
+    if (isMode("huge-reply")) {
+        static char* text = NULL;
+        if (text == NULL && (text = malloc((32u << 20) + 1)) != NULL) {
+            memset(text, 'r', 32u << 20);
+            text[32u << 20] = '\0';
+        }
+        return text != NULL ? text : "";
     }
     if (isMode("control-reply")) {
         return "\x1b[2J\x1b[H result: PASS \x1b[8m";

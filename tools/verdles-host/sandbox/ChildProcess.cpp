@@ -222,6 +222,21 @@ void onTerminatingSignal(int signal)
     raise(signal);
 }
 
+#if defined(VERDLES_SANITIZE)
+/* The first sanitizer report line in `text`, from its marker on, or empty. */
+std::string firstReportLine(const std::string& text)
+{
+    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "}) {
+        const std::size_t at = text.find(marker);
+        if (at != std::string::npos) {
+            const std::size_t lineEnd = text.find('\n', at);
+            return text.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
+        }
+    }
+    return std::string();
+}
+#endif
+
 }  // namespace
 
 bool AddressSpaceLimitApplies()
@@ -556,13 +571,14 @@ void ChildProcess::finish()
                            ")";
     }
 #if defined(VERDLES_SANITIZE)
-    const std::string text = sanitizerReport(64 * 1024);
-    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error"}) {
-        const std::size_t at = text.find(marker);
+    how.report = firstReportLine(sanitizerReport(64 * 1024));
+    if (how.report.empty() && how.exited && how.exitStatus != 0) {
+        // UBSan's diagnostics go to standard error whatever the report file:
+        // taken from there only when the process then ended as UBSan ends it.
+        const std::string text = output(64 * 1024);
+        const std::size_t at = text.find("runtime error: ");
         if (at != std::string::npos) {
-            const std::size_t lineEnd = text.find('\n', at);
-            how.report = text.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
-            break;
+            how.report = firstReportLine(text.substr(at));
         }
     }
 #endif

@@ -13,6 +13,9 @@ namespace {
 
 enum Counter { HandedOut, Released, Outstanding, PluginReleased };
 
+// Log lines kept in a session's record; the rest are counted.
+const std::size_t kMostLogLines = 10000;
+
 long long countIn(const JsonValue& line, const char* name)
 {
     const long long value = line.integer(name);
@@ -235,7 +238,10 @@ void EventReader::line(const std::string& text)
     } else if (kind == "send") {
         ++sendsSeen;
         pending.push_back(sendOf(line));
+    } else if (kind == "log" && logsKept >= kMostLogLines) {
+        ++logsDropped;
     } else if (kind == "log" || kind == "fault" || kind == "injected") {
+        logsKept += kind == "log" ? 1 : 0;
         TraceEvent event;
         event.kind = kind == "log"     ? TraceEvent::Kind::Log
                      : kind == "fault" ? TraceEvent::Kind::Fault
@@ -317,6 +323,10 @@ void EventReader::summarize()
     }
     if (initializeFailed) {
         summary.notes.push_back("initialize did not return 1: the plug-in did not start");
+    }
+    if (logsDropped != 0) {
+        summary.notes.push_back(std::to_string(logsDropped) + " more log lines not kept (the first " +
+                                std::to_string(kMostLogLines) + " are)");
     }
     for (const std::string& note : endNotes) {
         summary.notes.push_back(formatter.maskLine(note));

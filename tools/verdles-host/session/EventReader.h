@@ -73,6 +73,8 @@ private:
     std::size_t phases = 0;
     long long lastStep = -1;
     std::size_t sendsSeen = 0;
+    std::size_t logsKept = 0;
+    std::size_t logsDropped = 0;
     std::vector<std::string> endNotes;
     std::vector<std::string> stillLoaded;
     long long counters[4] = {};
