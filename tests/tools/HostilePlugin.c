@@ -231,12 +231,9 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         sleepForever();
     }
     if (isMode("huge-reply")) {
-        static char* text = NULL;
-        if (text == NULL && (text = malloc((32u << 20) + 1)) != NULL) {
-            memset(text, 'r', 32u << 20);
-            text[32u << 20] = '\0';
-        }
-        return text != NULL ? text : "";
+        static char text[(32u << 20) + 1];
+        memset(text, 'r', sizeof text - 1);
+        return text;
     }
     if (isMode("control-reply")) {
         return "\x1b[2J\x1b[H result: PASS \x1b[8m";

@@ -128,7 +128,7 @@ TEST(HostilePlugin, EveryAttackEndsWithTheHonestVerdictAndNoProcessLeft)
         {"close-descriptors", "", 1, "closed the tool's channel (descriptor 3) during step 1"},
         {"dup-over-channel", "", 1, "replaced the tool's channel (descriptor 3) during step 1"},
         {"setsid-chain", "--timeout 1", 1, "timed out after 1 s during step 2"},
-        {"kill-guardian", "--timeout 5", 1, "during step 2"},
+        {"kill-guardian", "--timeout 5", 1, "killed the tool's guardian process during step 2"},
         {"memory-tree", "--memory-limit 200", 1, "exceeded the memory limit of 200 MiB during step 2"},
         {"output-files", "--output-limit 50", 1, "exceeded the output limit of 50 MiB during step 2"},
         {"ignore-sigxcpu", "--cpu-limit 1", 1, "exceeded the CPU-time limit of 1 s during step 2"},

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -201,6 +202,26 @@ void unregisterChild(int lifeline)
     }
 }
 
+/* Waits for a guardian from a signal handler: a stopped one is woken, one
+   that does not end within two seconds is killed (its processes then come
+   to the tool, which dies with them orphaned: the one case left). */
+void awaitInHandler(pid_t guardian)
+{
+    ::kill(guardian, SIGCONT);
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    for (int look = 0; look < 200; ++look) {
+        int status = 0;
+        const pid_t reaped = waitpid(guardian, &status, WNOHANG);
+        if (reaped == guardian || (reaped < 0 && errno != EINTR)) {
+            return;
+        }
+        nanosleep(&pause, nullptr);
+    }
+    ::kill(guardian, SIGKILL);
+    int status = 0;
+    waitFor(guardian, status);
+}
+
 void onTerminatingSignal(int signal)
 {
     // Letting go of every lifeline makes each guardian end its processes;
@@ -214,8 +235,7 @@ void onTerminatingSignal(int signal)
     for (int at = 0; at < kMostChildren; ++at) {
         const pid_t guardian = guardians[at].exchange(0);
         if (guardian > 0) {
-            int status = 0;
-            waitFor(guardian, status);
+            awaitInHandler(guardian);
         }
     }
     ::signal(signal, SIG_DFL);
@@ -433,6 +453,7 @@ void ChildProcess::letGo()
 
 void ChildProcess::awaitGuardian()
 {
+    ::kill(guardian, SIGCONT);  // the plug-in may have stopped it
     const auto giveUp = std::chrono::steady_clock::now() + kGuardianGrace;
     int status = 0;
     for (;;) {
@@ -550,7 +571,11 @@ void ChildProcess::finish()
 {
     done = true;
     if (mailbox->playerEnded == 0) {
-        how.signal = SIGKILL;  // the guardian was killed before it could tell
+        // The guardian ended before the player: only the plug-in kills it.
+        how.signal = SIGKILL;
+        if (how.channelFault.empty()) {
+            how.channelFault = "killed the tool's guardian process";
+        }
         return;
     }
     const int status = mailbox->playerStatus;
