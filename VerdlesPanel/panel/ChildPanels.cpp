@@ -44,30 +44,26 @@ std::string appletDocument(const ChildPanel& child)
            escapeAttributeValue(child.version) + "\"/>";
 }
 
-std::string elementText(PelixUtils::XMLParser& element, const char* query)
+/* One relationship element, read in place from its children, or false
+   when it names another parent. */
+bool readChildPanel(PelixUtils::XMLParser& relationships, void* element, const std::string& parentAppletID,
+                    ChildPanel& child)
 {
-    std::string text;
-    element.stringValueForXQuery(query, text);
-    return text;
-}
-
-/* One relationship element, or false when it names another parent. */
-bool readChildPanel(const std::string& elementXml, const std::string& parentAppletID, ChildPanel& child)
-{
-    PelixUtils::XMLParser element;
-    element.initWithXMLString(elementXml);
-    const std::string relativeName = elementText(element, "//applet_relationship_element/relative_name");
-    const std::string relativeType = elementText(element, "//applet_relationship_element/relative_type");
-    if (relativeName + "_" + relativeType != parentAppletID) {
+    enum { kRelativeName, kRelativeType, kName, kType, kVersion, kRelativeOrder, kFields };
+    static const char* const kNames[kFields] = {"relative_name", "relative_type", "name",
+                                                "type",          "version",       "relative_order"};
+    std::string values[kFields];
+    bool found[kFields];
+    relationships.getValuesOfNamedChildren(element, kNames, kFields, values, found);  // absent: empty
+    if (values[kRelativeName] + "_" + values[kRelativeType] != parentAppletID) {
         return false;
     }
-    child.name = elementText(element, "//applet_relationship_element/name");
-    child.type = elementText(element, "//applet_relationship_element/type");
-    child.version = elementText(element, "//applet_relationship_element/version");
+    child.name = values[kName];
+    child.type = values[kType];
+    child.version = values[kVersion];
     child.appletID = child.name + "_" + child.type;
-    child.relativeName = relativeName;
-    child.relativeOrder =
-        StringUtils::NativeStringToInt(elementText(element, "//applet_relationship_element/relative_order"));
+    child.relativeName = values[kRelativeName];
+    child.relativeOrder = StringUtils::NativeStringToInt(values[kRelativeOrder]);
     return true;
 }
 
@@ -105,13 +101,9 @@ void VerdlesBLMessageProcessor::getChildPanelDataFromCore()
 
     childPanels.clear();
     for (int index = 0; index < count; ++index) {
-        std::string elementXml;
-        if (!relationships.getXMLStringOfNode(relationships.getNodeAtIndexFromNodeList(elements, index),
-                                              elementXml)) {
-            continue;
-        }
         ChildPanel child;
-        if (!readChildPanel(elementXml, appletID, child)) {
+        if (!readChildPanel(relationships, relationships.getNodeAtIndexFromNodeList(elements, index),
+                            appletID, child)) {
             continue;
         }
         const int key = child.name == kFirstChildName ? kFirstChildKey : child.relativeOrder;
