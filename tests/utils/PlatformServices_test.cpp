@@ -41,6 +41,18 @@ TEST_F(ToolRunnerTest, ReadsOutputLargerThanAPipeBeforeWaiting)
     EXPECT_EQ(out.size(), 1000000u);
 }
 
+TEST_F(ToolRunnerTest, OutputPastTheBoundEndsTheTool)
+{
+    // An endless writer is ended, not waited for; what it wrote is dropped.
+    writeScript(at("endless"), "exec yes");
+    std::string out = "untouched";
+    EXPECT_EQ(platform::RunTool(at("endless"), {}, &out, 100000), -1);
+    EXPECT_EQ(out, "untouched");
+    writeScript(at("exact"), "head -c 100000 /dev/zero");
+    EXPECT_EQ(platform::RunTool(at("exact"), {}, &out, 100000), 0);
+    EXPECT_EQ(out.size(), 100000u);
+}
+
 TEST_F(ToolRunnerTest, FailuresToStartOrToExitAreMinusOne)
 {
     EXPECT_EQ(platform::RunTool(at("missing"), {}), -1);
@@ -225,6 +237,23 @@ TEST_F(VolumeTest, NetworkDrivesByTypeOrByARemoteSource)
     for (const auto& [path, network] : cases) {
         EXPECT_EQ(FileUtils::isPathANetworkDrive(path), network) << path;
     }
+}
+
+TEST_F(VolumeTest, ARootThatIsNoMountOfItsOwnIsTheRootVolume)
+{
+    // A chroot made from a folder: the table lists the mounts inside it, not
+    // the one holding it.
+    writeFile(at("mountinfo"), "30 22 0:40 / " + at("nfs") + " rw - nfs4 server:/export rw\n");
+    std::string volume;
+    EXPECT_TRUE(FileUtils::GetVolumeNameOfPath("/", volume));
+    EXPECT_EQ(volume, "/");
+    EXPECT_FALSE(FileUtils::isPathANetworkDrive("/"));
+    EXPECT_TRUE(FileUtils::GetVolumeNameOfPath(at("nfs/deeper"), volume));
+    EXPECT_EQ(volume, "nfs");
+    // Another file system that the table does not list is no volume.
+    volume = "unchanged";
+    EXPECT_FALSE(FileUtils::GetVolumeNameOfPath("/proc/self", volume));
+    EXPECT_EQ(volume, "unchanged");
 }
 
 TEST(VolumeOnThisMachine, TheRootMountIsFound)
