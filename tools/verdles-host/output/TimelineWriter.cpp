@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "OutputFile.h"
 #include "PayloadFormatter.h"
 #include "tools/verdles-host/json/JsonObject.h"
-#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
 
@@ -230,11 +230,7 @@ std::string SessionTimeline(const SessionRecord& record)
 
 bool WriteTimeline(const SessionRecord& record, const std::string& path, std::string& error)
 {
-    if (!PelixUtils::Platform::WriteFileAtomically(path, SessionTimeline(record))) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, SessionTimeline(record), error);
 }
 
 }  // namespace VerdlesHost

@@ -5,9 +5,9 @@
 #include <climits>
 
 #include "XmlTree.h"
+#include "tools/verdles-host/output/OutputFile.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 #include <VerdlesPanel/utils/StringUtils.h>
-#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
 
@@ -359,11 +359,7 @@ bool SaveScenarioFile(const Scenario& scenario, const std::string& path, std::st
     if (!WriteScenario(scenario, text, error)) {
         return false;
     }
-    if (!PelixUtils::Platform::WriteFileAtomically(path, text)) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, text, error);
 }
 
 }  // namespace VerdlesHost
