@@ -32,6 +32,7 @@ set(VERDLES_DEBIAN_PACKAGES
   "uuid=uuid-dev"
   "libsodium=libsodium-dev"
   "pugixml=libpugixml-dev"
+  "libedit=libedit-dev"
   # programs
   "awk=mawk"
   "chromium=chromium"
@@ -39,6 +40,7 @@ set(VERDLES_DEBIAN_PACKAGES
   "doxygen=doxygen"
   "dpkg-deb=dpkg"
   "pkg-config=pkg-config"
+  "tmux=tmux"
   "valgrind=valgrind")
 
 # The Debian packages of `name` in `out`; stops the configuration when the

@@ -13,9 +13,9 @@ PACKAGES=(
   build-essential libc6-dev cmake pkg-config git mawk dpkg
   libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
-  libcli11-dev
+  libcli11-dev libedit-dev
   valgrind gzip binutils doxygen dpkg-dev file
-  chromium
+  chromium tmux
   clang libclang-rt-14-dev clang-format clang-tidy
 )
 

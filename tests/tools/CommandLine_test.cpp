@@ -98,6 +98,11 @@ TEST(CommandLine, EveryModeTakesItsOptionsInEitherFormAndInAnyOrder)
     EXPECT_EQ(f.findings.front(), '/');
     EXPECT_EQ(f.limits.timeoutSeconds, 2.0);  // a hang is found sooner than in a session
 
+    const Parsed shell = parse("shell p.so --scenario s.xml --timeout 3");
+    ASSERT_EQ(shell.invocation.mode, Mode::Shell) << shell.err;
+    EXPECT_EQ(shell.invocation.shell.selection.scenario, "s.xml");
+    EXPECT_EQ(shell.invocation.shell.limits.timeoutSeconds, 3.0);
+
     // A scenario file in the plug-in's place: what a finding replays with.
     const Parsed replay = parse("/tmp/fault-1.xml --json");
     ASSERT_EQ(replay.invocation.mode, Mode::Session) << replay.err;
@@ -149,6 +154,8 @@ TEST(CommandLine, AUsageErrorIsOneLineNamingTheFaultAndPointingToHelp)
         {"p.so --scenario s.xml --applet-id X", "--scenario excludes --applet-id", ""},
         {"--version validate", "--version is not an option of validate", " validate"},
         {"fuzz", "fuzz needs the plug-in to fuzz", " fuzz"},
+        {"shell", "shell needs the plug-in to drive", " shell"},
+        {"shell p.so --json", "unknown option \"--json\" for shell", " shell"},
         {"fuzz p.so --runs 0", "--runs: \"0\" is not a whole number from 1", " fuzz"},
         {"fuzz p.so --seed 1.5", "--seed: \"1.5\" is not a whole number", " fuzz"},
         {"fuzz p.so --report r.html", "unknown option \"--report\" for fuzz", " fuzz"},
@@ -211,7 +218,7 @@ TEST(CommandLine, EveryOptionOfEveryModeIsInTheReadmeAndTheManPage)
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(man.empty());
     std::size_t seen = 0;
-    for (const std::string mode : {"", "validate", "compare", "fuzz"}) {
+    for (const std::string mode : {"", "validate", "compare", "fuzz", "shell"}) {
         for (const std::string& option : optionsInHelp(mode)) {
             if (option == "-h" || option == "--help") {
                 continue;

@@ -2,7 +2,8 @@
 // plays the host and every service behind it, and shows what crosses the
 // boundary. `verdles-host validate` checks any plug-in's boundary manners;
 // `verdles-host compare` replays a recorded session against a build;
-// `verdles-host fuzz` sends an applet's commands mutated payloads.
+// `verdles-host fuzz` sends an applet's commands mutated payloads;
+// `verdles-host shell` drives it by hand.
 //
 // This file reads the command line (cli/) and hands over to one mode
 // (modes/).
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         case Mode::Validate: exitStatus = RunValidateMode(invocation.validate); break;
         case Mode::Compare: exitStatus = RunCompareMode(invocation.compare); break;
         case Mode::Fuzz: exitStatus = RunFuzzMode(invocation.fuzz); break;
+        case Mode::Shell: exitStatus = RunShellMode(invocation.shell); break;
         }
     } catch (const std::exception& error) {
         std::cerr << "verdles-host: " << error.what() << "\n";

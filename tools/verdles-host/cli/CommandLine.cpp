@@ -32,6 +32,8 @@ const char* const kCompareSynopsis = "verdles-host compare FILE.jsonl [PLUGIN.so
 const char* const kFuzzSynopsis =
     "verdles-host fuzz PLUGIN.so [--scenario FILE.xml | --applet-id ID] [--seconds N] [--runs N] [--seed S]\n"
     "       [--findings DIR] [--json] [LIMITS]";
+const char* const kShellSynopsis =
+    "verdles-host shell PLUGIN.so [--scenario FILE.xml | --applet-id ID] [LIMITS]";
 
 const char* const kSessionDescription =
     "Runs an applet plug-in under a simulated container host, in a process of its\n"
@@ -57,6 +59,15 @@ const char* const kFuzzDescription =
     "end is minimised and written to DIR as a scenario that replays it. Prints the\n"
     "runs per second, the faults and the command coverage; the same seed and\n"
     "number of runs give the same inputs.";
+
+const char* const kShellDescription =
+    "Loads the plug-in, plays the scenario's steps but its finalize, and reads\n"
+    "commands: send COMMAND [payload] (the reply and every message it causes\n"
+    "shown), reply SERVICE COMMAND [text] (what a service answers from then on),\n"
+    "save FILE.xml (the session so far, its replies expected), steps, finalize,\n"
+    "help, quit. On a terminal, Tab completes and the arrow keys recall earlier\n"
+    "lines. Each command plays the session so far again in a fresh process, so a\n"
+    "crash ends the step, not the shell.";
 
 const char* const kExitStatus =
     "Exit status: 0 passed; 1 an expectation, a contract check or a check failed,\n"
@@ -135,6 +146,7 @@ public:
         defineValidate();
         defineCompare();
         defineFuzz();
+        defineShell();
     }
 
     /* The mode to run, or Exit with the status. */
@@ -155,6 +167,8 @@ public:
             finishCompare();
         } else if (fuzz->parsed()) {
             finishFuzz();
+        } else if (shell->parsed()) {
+            finishShell();
         } else {
             finishSession();
         }
@@ -269,6 +283,7 @@ private:
         SessionArguments& session = invocation.session;
         formatter->synopsis(&app, std::string(kSessionSynopsis) + "\n       " + kValidateSynopsis +
                                       "\n       " + kCompareSynopsis + "\n       " + kFuzzSynopsis +
+                                      "\n       " + kShellSynopsis +
                                       "\n       verdles-host --print-default-scenario"
                                       "\n       verdles-host --version");
         addSelection(app, session.selection, "the plug-in (default: the scenario's, then the panel)");
@@ -358,6 +373,18 @@ private:
                 "where the minimised scenarios go (default fuzz-findings)");
         fuzz->add_flag("--json", arguments.json, "the faults, the coverage and the figures as JSON Lines");
         addLimits(*fuzz, arguments.limits, "for each session; --timeout defaults to 2");
+    }
+
+    void defineShell()
+    {
+        ShellArguments& arguments = invocation.shell;
+        shell = app.add_subcommand("shell", kShellDescription);
+        shell->allow_extras();
+        shell->footer("Exit status: 0 the shell was left; 2 a usage, scenario or load error.");
+        formatter->synopsis(shell, kShellSynopsis);
+        formatter->summary(shell, "drive the plug-in by hand, one command at a time");
+        addSelection(*shell, arguments.selection, "the plug-in to drive");
+        addLimits(*shell, arguments.limits, "for the plug-in's process, each command");
     }
 
     /* CLI11 reads "--diagram= x.so" as "--diagram x.so": the next argument
@@ -471,6 +498,16 @@ private:
         invocation.mode = Mode::Fuzz;
     }
 
+    void finishShell()
+    {
+        rejectSessionArguments(*shell);
+        rejectExtras(*shell);
+        if (invocation.shell.selection.plugin.empty() && invocation.shell.selection.scenario.empty()) {
+            throw UsageError{"shell needs the plug-in to drive"};
+        }
+        invocation.mode = Mode::Shell;
+    }
+
     void finishCompare()
     {
         rejectSessionArguments(*compare);
@@ -484,6 +521,7 @@ private:
     CLI::App* validate = nullptr;
     CLI::App* compare = nullptr;
     CLI::App* fuzz = nullptr;
+    CLI::App* shell = nullptr;
     std::shared_ptr<HelpFormatter> formatter;
     bool printDefaultScenario = false;
     bool printVersion = false;

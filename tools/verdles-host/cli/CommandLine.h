@@ -21,6 +21,7 @@
 #include "tools/verdles-host/modes/CompareMode.h"
 #include "tools/verdles-host/modes/FuzzMode.h"
 #include "tools/verdles-host/modes/SessionMode.h"
+#include "tools/verdles-host/modes/ShellMode.h"
 #include "tools/verdles-host/modes/ValidateMode.h"
 
 namespace VerdlesHost {
@@ -30,7 +31,8 @@ enum class Mode {
     Session,
     Validate,
     Compare,
-    Fuzz
+    Fuzz,
+    Shell
 };
 
 struct Invocation {
@@ -40,6 +42,7 @@ struct Invocation {
     ValidateArguments validate;
     CompareArguments compare;
     FuzzArguments fuzz;
+    ShellArguments shell;
 };
 
 /* Reads the command line. Help, the version and the default scenario go to
