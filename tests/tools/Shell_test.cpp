@@ -133,7 +133,7 @@ public:
     std::string screenWhen(const std::function<bool(const std::string&)>& ready)
     {
         std::string screen;
-        for (int attempt = 0; attempt < 300; ++attempt) {
+        for (int attempt = 0; attempt < 600; ++attempt) {
             screen = capture();
             if (ready(screen)) {
                 break;
@@ -171,13 +171,19 @@ TEST(Shell, CompletesCommandsAndServicesAndKeepsAHistoryInATerminal)
         GTEST_SKIP() << "no tmux on this machine (Debian package tmux; scripts/setup.sh installs it)";
     }
     Terminal terminal(std::string(VERDLES_HOST_TOOL) + " shell " + kGreeter);
-    ASSERT_NE(terminal.screenWith("verdles> ").find("help lists the commands"), std::string::npos);
+    const std::string started =
+        terminal.screenWhen([](const std::string& screen) { return lastLine(screen) == "verdles>"; });
+    ASSERT_NE(started.find("help lists the commands"), std::string::npos) << started;
 
     terminal.keys("'send Gr' Tab");
     EXPECT_NE(terminal.screenWith("verdles> send Greet").find("verdles> send Greet"), std::string::npos);
     terminal.keys("' <greet><name>Tab</name></greet>' Enter");
-    EXPECT_NE(terminal.screenWith("Hello, Tab").find("=> <greeting>Hello, Tab</greeting>"),
-              std::string::npos);
+    // Typed on only once the shell reads again: keys typed ahead reach the
+    // terminal before the line editor does.
+    const std::string answered = terminal.screenWhen([](const std::string& screen) {
+        return screen.find("Hello, Tab") != std::string::npos && lastLine(screen) == "verdles>";
+    });
+    EXPECT_NE(answered.find("=> <greeting>Hello, Tab</greeting>"), std::string::npos) << answered;
 
     terminal.keys("'reply cont' Tab 'Show' Tab");
     EXPECT_NE(terminal.screenWith("verdles> reply container ShowTrayNotification")
