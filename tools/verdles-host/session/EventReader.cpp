@@ -293,6 +293,10 @@ void EventReader::abort(const std::string& how)
         call.startNs = openStart;
         call.endNs = openStart < 0 ? -1 : std::max(openStart, lastNs);  // the last sign of life
         pending.insert(pending.begin(), call);
+        // Releases are counted when a host call returns: this one never did.
+        for (TraceEvent& event : pending) {
+            event.releasesUnknown = event.kind == TraceEvent::Kind::Send;
+        }
     }
     TraceEvent fault;
     fault.kind = TraceEvent::Kind::Fault;
