@@ -202,6 +202,26 @@ TEST_F(XMLParserTest, WhitespaceBetweenElementsIsNeverANode)
     EXPECT_EQ(value("/r/b"), " 2 ");
 }
 
+TEST_F(XMLParserTest, XmlSpacePreserveKeepsBlankTextBelowIt)
+{
+    // Blank text stays under xml:space="preserve", inherited until an
+    // element says "default"; a value that is neither inherits too.
+    ASSERT_TRUE(
+        xml.initWithXMLString("<r><k xml:space='preserve'> <a> </a><d xml:space='default'> <e> </e></d>"
+                              "<o xml:space='other'> </o></k><x> </x> </r>"));
+    struct Case {
+        const char* query;
+        int texts;
+    };
+    const Case cases[] = {{"/r/k", 1},   {"/r/k/a", 1}, {"/r/k/d", 0}, {"/r/k/d/e", 0},
+                          {"/r/k/o", 1}, {"/r/x", 0},   {"/r", 0}};
+    for (const Case& c : cases) {
+        std::string text;
+        const bool kept = xml.stringValueForXQuery(std::string(c.query) + "/text()", text);
+        EXPECT_EQ(kept ? 1 : 0, c.texts) << c.query;
+    }
+}
+
 TEST_F(XMLParserTest, SerialisedRecordReadsBackToExactlyItsChildren)
 {
     load("<AlertData/>");
