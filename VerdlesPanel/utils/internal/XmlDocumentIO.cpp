@@ -12,6 +12,7 @@
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 
 namespace PelixUtils::internal {
 
@@ -125,7 +126,8 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
 
 xmlDocPtr NewDocumentWithRoot(const std::string& name)
 {
-    if (!IsValidName(name)) {
+    // No prefix: nothing above the root could bind it.
+    if (!ElementName(nullptr, name).ok) {
         return nullptr;
     }
     if (name.find(':') == std::string::npos) {
@@ -135,8 +137,8 @@ xmlDocPtr NewDocumentWithRoot(const std::string& name)
             return parsed.doc;
         }
     }
-    // A prefixed name (its namespace is not declared) or a name the
-    // parser's limits refuse: a document of our own, without a dictionary.
+    // A name the parser's limits refuse: a document of our own, without a
+    // dictionary.
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNodePtr root = doc != nullptr ? NewElement(doc, name, std::string()) : nullptr;
     if (root == nullptr) {
