@@ -9,6 +9,7 @@
 #include <VerdlesPanel/utils/internal/XmlBuildLimits.h>
 #include <VerdlesPanel/utils/internal/XmlDocumentWriter.h>
 #include <VerdlesPanel/utils/internal/XmlEncoding.h>
+#include <VerdlesPanel/utils/internal/XmlEntityExpansion.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
@@ -149,9 +150,11 @@ xmlDocPtr NewDocumentWithRoot(const std::string& name)
     return doc;
 }
 
-bool DumpNode(xmlNodePtr node, std::string& out)
+namespace {
+
+// The node's text as libxml2 writes it, UTF-8 as is.
+bool dumpNodeAsIs(xmlNodePtr node, std::string& out)
 {
-    XmlErrorCapture capture;
     xmlBufferPtr buffer = xmlBufferCreate();
     if (buffer == nullptr) {
         return false;
@@ -168,6 +171,23 @@ bool DumpNode(xmlNodePtr node, std::string& out)
                    static_cast<std::size_t>(xmlBufferLength(buffer)));
     }
     xmlBufferFree(buffer);
+    return ok;
+}
+
+}  // namespace
+
+bool DumpNode(xmlNodePtr node, std::string& out)
+{
+    XmlErrorCapture capture;
+    bool failed = false;
+    xmlNodePtr expanded = ExpandedCopy(node, failed);
+    if (failed) {
+        return false;
+    }
+    const bool ok = dumpNodeAsIs(expanded != nullptr ? expanded : node, out);
+    if (expanded != nullptr) {
+        xmlFreeNode(expanded);
+    }
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 
+#include <cstring>
+
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
 
@@ -33,6 +35,12 @@ bool isReservedPrefix(const std::string& prefix)
 }
 
 }  // namespace
+
+bool IsWritableUnprefixedName(const char* name)
+{
+    return std::strchr(name, ':') == nullptr && std::strlen(name) <= XMLParser::kMaxNameLength &&
+           IsValidName(name);
+}
 
 WritableName ElementName(xmlNodePtr parent, const std::string& name)
 {

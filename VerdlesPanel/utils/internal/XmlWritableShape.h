@@ -30,6 +30,10 @@ struct WritableName {
 // be neither "xml" nor "xmlns".
 WritableName ElementName(xmlNodePtr parent, const std::string& name);
 
+// ElementName(nullptr, name).ok without building anything: a name written
+// where no prefix is bound.
+bool IsWritableUnprefixedName(const char* name);
+
 // An attribute name on `element`, by the same rules; the "xml" prefix is
 // always bound, and "xmlns" or an "xmlns:" name (a namespace declaration,
 // not an attribute) is refused.
