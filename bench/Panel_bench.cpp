@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,7 @@ const std::string& relationships()
 /* Every field of one record, as the host keeps it. */
 struct HostCopy {
     int32_t structVersion = 0;
-    std::string texts[10];
+    std::array<std::string, 10> texts;
     bool flags[4] = {};
 
     explicit HostCopy(const MessageStruct& record)
@@ -423,7 +424,7 @@ bench::Case initFinalizeCase()
         },
         [] {
             auto queries = std::make_shared<PanelQueries>();
-            const bench::Iteration once([queries] {
+            bench::Iteration once([queries] {
                 HandWrittenPanel panel{*queries, {}, {}, {}, {}};
                 panel.readIdentity();
                 bench::Consume(panel.title().c_str());

@@ -20,7 +20,7 @@ ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool)
     }
     std::unique_ptr<MessageObject>& slot = kept[owner.leasesHeld];
     if (!slot) {
-        slot.reset(new MessageObject());
+        slot = std::make_unique<MessageObject>();
     }
     leased = slot.get();
     ++owner.leasesHeld;

@@ -26,7 +26,7 @@
 class ReusableMessageObjects {
 public:
     /* The most text bytes an object may hold and still be kept. */
-    static constexpr std::size_t kKeptBytes = 64 * 1024;
+    static constexpr std::size_t kKeptBytes = std::size_t{64} * 1024;
 
     /* The use of one kept object, for as long as the lease lives. */
     class Lease {

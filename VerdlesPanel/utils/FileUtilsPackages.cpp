@@ -35,8 +35,8 @@ constexpr int kLevelFailedLoad = 40;
    files are far smaller than the file cap; the tool's report comes from
    the system's own tool and may be larger, its cap only keeps the length
    within libplist's 32-bit sizes. */
-constexpr size_t kMaxFilePropertyListBytes = 128 * 1024;
-constexpr size_t kMaxToolReportBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxFilePropertyListBytes = size_t{128} * 1024;
+constexpr size_t kMaxToolReportBytes = size_t{16} * 1024 * 1024;
 
 /* Logs why a list was refused before parsing; lists the check cannot
    follow fail like any unparsable list, without a line. */

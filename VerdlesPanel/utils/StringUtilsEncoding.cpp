@@ -2,8 +2,8 @@
  * UTF-8 checks and NFC composition behind them. */
 #include <VerdlesPanel/utils/StringUtils.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include <utf8proc.h>
@@ -222,7 +222,7 @@ bool DecodeBase64Data(const char* text, int len, unsigned char** bytes, int& cou
         if (array == nullptr) {
             return false;
         }
-        std::memcpy(array, decoded.data(), decoded.size());
+        std::copy(decoded.begin(), decoded.end(), array);
         *bytes = array;
     }
     count = static_cast<int>(decoded.size());

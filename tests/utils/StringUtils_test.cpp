@@ -668,7 +668,7 @@ protected:
         }
         samples_ = {
             "hello, gzip\n",
-            std::string(8 * 1024 * 1024, '\0') + "end",  // inflates about 1000-fold
+            std::string(std::size_t{8} * 1024 * 1024, '\0') + "end",  // inflates about 1000-fold
             mixed,
         };
         for (const std::string& sample : samples_) {

@@ -164,7 +164,7 @@ TEST(XmlInputLimits, EntitiesReadWithinTheExpansionLimitAndAreRefusedPastIt)
 
 TEST(XmlInputLimits, EveryWorstShapeCostsAboutAPlainDocumentOfItsSize)
 {
-    const std::size_t bytes = 256 * 1024;
+    const std::size_t bytes = std::size_t{256} * 1024;
     struct Case {
         const char* what;
         std::string text;

@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxPropertyListDictionaryEntries = 4096;
 // Bytes moved while replacing the character references of an XML list:
 // this many per byte of the list, plus kReferenceWorkAllowance.
 inline constexpr std::size_t kReferenceWorkPerByte = 16;
-inline constexpr std::size_t kReferenceWorkAllowance = 16 * 1024 * 1024;
+inline constexpr std::size_t kReferenceWorkAllowance = std::size_t{16} * 1024 * 1024;
 // A binary list whose objects refer to shared objects may expand, object by
 // object as libplist reads it, to no more objects than it has room for
 // references (its size over its reference size): a list that shares no

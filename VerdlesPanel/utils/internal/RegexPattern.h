@@ -19,7 +19,7 @@ namespace PelixUtils::internal {
 
 // Longer patterns are refused: at this length the slowest constructs
 // compile in well under a second, and real patterns are far shorter.
-inline constexpr std::size_t kMaxRegexPatternBytes = 16 * 1024;
+inline constexpr std::size_t kMaxRegexPatternBytes = std::size_t{16} * 1024;
 
 // `prepared` = `pattern` with every comment group replaced by an empty
 // group, which matches the same and keeps its neighbours apart ("\1(?#)0"

@@ -256,7 +256,7 @@ void ChildProcess::finish(int status)
     how.exited = WIFEXITED(status);
     how.exitStatus = how.exited ? WEXITSTATUS(status) : 0;
     how.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    const std::string text = output(256 * 1024);
+    const std::string text = output(std::size_t{256} * 1024);
     for (const char* marker : kReportMarkers) {
         const std::size_t at = text.find(marker);
         if (at != std::string::npos) {

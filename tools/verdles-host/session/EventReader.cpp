@@ -251,7 +251,7 @@ void EventReader::summarize()
                                  " host replies were never released");
     }
     if (initializeFailed) {
-        summary.notes.push_back("initialize did not return 1: the plug-in did not start");
+        summary.notes.emplace_back("initialize did not return 1: the plug-in did not start");
     }
     for (const std::string& note : endNotes) {
         summary.notes.push_back(formatter.maskLine(note));

@@ -471,7 +471,7 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
     auto services = std::make_unique<Services>(context.scenario);
     auto host = std::make_unique<GuardedReplyHost>(
         *services, context.resultFd, [](const std::string& why) { return VerdictLine(fail(why)) + "\n"; });
-    const CheckVerdict verdict = hostRepliesVerdict(context, *library, *host);
+    CheckVerdict verdict = hostRepliesVerdict(context, *library, *host);
     keepWhileThreadsRun(baselineThreads, host, services);
     return verdict;
 }
