@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev
   valgrind gzip binutils doxygen dpkg-dev file
   chromium
   clang libclang-rt-14-dev clang-format clang-tidy

@@ -266,14 +266,12 @@ bool ReadRecording(const std::string& path, RecordedSession& recording, std::str
 }
 
 ComparisonResult CompareRecording(const RecordedSession& recording, const std::string& pluginPath,
-                                  const ChildLimits& limits, std::string& error)
+                                  SessionOptions options, std::string& error)
 {
     ComparisonResult result;
     result.recordingName = recording.scenarioName;
     result.pluginPath = pluginPath;
     auto answers = std::make_shared<ReplayAnswers>(recording.sends);
-    SessionOptions options;
-    options.limits = limits;
     options.play.answerer = [answers](const SimulatedHost::SentMessage& message) {
         return answers->answer(message);
     };

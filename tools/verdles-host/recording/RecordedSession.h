@@ -14,7 +14,7 @@
 //   WriteRecording(record, scenario, formatter, "/tmp/s.jsonl", error);
 //   RecordedSession recording;
 //   ReadRecording("/tmp/s.jsonl", recording, error);
-//   ComparisonResult result = CompareRecording(recording, "libX.so", limits, error);
+//   ComparisonResult result = CompareRecording(recording, "libX.so", SessionOptions(), error);
 //   WriteComparison(std::cout, result, /*json=*/false);   // result.same
 #ifndef VERDLES_TOOLS_VERDLESHOST_RECORDING_RECORDEDSESSION_H
 #define VERDLES_TOOLS_VERDLESHOST_RECORDING_RECORDEDSESSION_H
@@ -27,6 +27,7 @@
 #include "tools/verdles-host/sandbox/ChildProcess.h"
 #include "tools/verdles-host/scenario/Scenario.h"
 #include "tools/verdles-host/session/SessionRecord.h"
+#include "tools/verdles-host/session/SessionRunner.h"
 
 namespace VerdlesHost {
 
@@ -58,10 +59,11 @@ struct ComparisonResult {
     std::vector<std::string> notes;  // replies the recording did not have, contract faults of the replay
 };
 
-/* Replays the recording against `pluginPath`; `error` is set when the
+/* Replays the recording against `pluginPath` with `options`' limits (and in
+   the tool's own process with `options.inProcess`); `error` is set when the
    plug-in cannot be loaded. */
 ComparisonResult CompareRecording(const RecordedSession& recording, const std::string& pluginPath,
-                                  const ChildLimits& limits, std::string& error);
+                                  SessionOptions options, std::string& error);
 void WriteComparison(std::ostream& out, const ComparisonResult& result, bool json);
 
 }  // namespace VerdlesHost

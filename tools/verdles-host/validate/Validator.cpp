@@ -100,17 +100,13 @@ private:
 
 }  // namespace
 
-bool KnownChecks(const std::vector<std::string>& names, std::string& unknown)
+std::vector<std::string> CheckNames()
 {
-    for (const std::string& name : names) {
-        const auto& all = CheckDefinitions();
-        if (std::none_of(all.begin(), all.end(),
-                         [&name](const CheckDefinition& check) { return name == check.name; })) {
-            unknown = name;
-            return false;
-        }
+    std::vector<std::string> names;
+    for (const CheckDefinition& check : CheckDefinitions()) {
+        names.emplace_back(check.name);
     }
-    return true;
+    return names;
 }
 
 bool CheckPluginLoads(const std::string& pluginPath, const ChildLimits& limits, std::string& error,
@@ -163,7 +159,9 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
     std::vector<std::size_t> waiting;
     for (std::size_t index = 0; index < checks.size(); ++index) {
         const CheckDefinition& check = *checks[index];
-        if (!missingExports.empty() && std::string(check.name) != "exports") {
+        if (std::find(options.skips.begin(), options.skips.end(), check.name) != options.skips.end()) {
+            order.set(index, CheckResult{check.name, CheckOutcome::Skipped, "left out with --skip"});
+        } else if (!missingExports.empty() && std::string(check.name) != "exports") {
             order.set(index, CheckResult{check.name, CheckOutcome::Skipped, "needs the three entry points"});
         } else if (options.inProcess && check.needsOwnProcess) {
             order.set(index, CheckResult{check.name, CheckOutcome::Skipped, "needs a process of its own"});
@@ -281,8 +279,9 @@ void CheckTable::totals(const std::vector<CheckResult>& results)
     for (const CheckResult& result : results) {
         ++counts[static_cast<int>(result.outcome)];
     }
-    out << results.size() << " checks: " << counts[0] << " passed, " << counts[1] << " failed, " << counts[2]
-        << " crashed, " << counts[3] << " timed out, " << counts[4] << " skipped\n";
+    out << results.size() << (results.size() == 1 ? " check: " : " checks: ") << counts[0] << " passed, "
+        << counts[1] << " failed, " << counts[2] << " crashed, " << counts[3] << " timed out, " << counts[4]
+        << " skipped\n";
 }
 
 void WriteCheckJsonLine(std::ostream& out, const CheckResult& result)

@@ -26,6 +26,7 @@ namespace VerdlesHost {
 struct ValidatorOptions {
     ChildLimits limits;               // per check (timeoutSeconds per host call of a session)
     std::vector<std::string> checks;  // empty: all
+    std::vector<std::string> skips;   // reported as skipped without running
     unsigned jobs = 0;                // checks at once; 0: the number of cores
     bool inProcess = false;           // no forking, for debugging
 };
@@ -36,8 +37,8 @@ struct CheckResult {
     std::string reason;
 };
 
-/* Whether every name is a check's; the first unknown one otherwise. */
-bool KnownChecks(const std::vector<std::string>& names, std::string& unknown);
+/* The names of every check, in their order. */
+std::vector<std::string> CheckNames();
 
 /* Loads the plug-in in a process of its own. False with one line when it
    cannot be loaded; true with `missingExports` set when it loads but lacks

@@ -1,0 +1,77 @@
+#include "SessionChoice.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+namespace VerdlesHost {
+
+namespace {
+
+/* libVerdlesPanel.so in the build folder that holds tools/verdles-host. */
+std::string bundledPlugin()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string dir(self, static_cast<std::size_t>(length));
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+    }
+    const std::string candidate = dir + "/libVerdlesPanel.so";
+    return access(candidate.c_str(), R_OK) == 0 ? candidate : std::string();
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX] = {};
+    return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + path : path;
+}
+
+bool ChooseSession(SessionSelection& selection, Scenario& scenario, std::ostream& err)
+{
+    std::string error;
+    if (!selection.scenario.empty()) {
+        if (!LoadScenarioFile(selection.scenario, scenario, error)) {
+            err << "verdles-host: " << error << "\n";
+            return false;
+        }
+    }
+    if (selection.plugin.empty()) {
+        selection.plugin = !scenario.pluginPath.empty() ? scenario.pluginPath : bundledPlugin();
+    }
+    if (selection.plugin.empty()) {
+        err << "verdles-host: no plug-in given, and no libVerdlesPanel.so beside the tool\n";
+        return false;
+    }
+    if (selection.scenario.empty()) {
+        if (!selection.appletID.empty()) {
+            scenario = GenericScenario(selection.appletID);
+        } else if (IsPanelLibrary(selection.plugin)) {
+            scenario = DefaultScenario();
+        } else {
+            scenario = GenericScenario(AppletIDFromPath(selection.plugin));
+        }
+    }
+    return true;
+}
+
+std::string SessionName(const SessionSelection& selection, const Scenario& scenario)
+{
+    if (!selection.scenario.empty()) {
+        return "the scenario \"" + scenario.name + "\" (" + selection.scenario + ")";
+    }
+    if (scenario.name == "generic") {
+        return "the generic session (applet id " + scenario.appletID + ")";
+    }
+    return "the default session";
+}
+
+}  // namespace VerdlesHost
