@@ -12,6 +12,8 @@ std::size_t textBytes(const MessageObject& message)
 
 }  // namespace
 
+namespace verdles::detail {
+
 ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool), leased(nullptr)
 {
     std::vector<std::unique_ptr<MessageObject>>& kept = owner.objects;
@@ -33,3 +35,5 @@ ReusableMessageObjects::Lease::~Lease()
         owner.objects[owner.leasesHeld].reset();  // made again on its next lease
     }
 }
+
+}  // namespace verdles::detail

@@ -2,8 +2,8 @@
  * builds one per call: assigning into a kept object reuses its text
  * buffers, where a fresh object allocates every long text and its record.
  *
- *   ReusableMessageObjects copies;                    // one per path
- *   ReusableMessageObjects::Lease lease(copies);
+ *   verdles::detail::ReusableMessageObjects copies;                  // one per path
+ *   verdles::detail::ReusableMessageObjects::Lease lease(copies);
  *   MessageObject& copy = lease.object();             // held until the lease ends
  *   copy = incoming;                                  // no allocation once warm
  *
@@ -22,6 +22,8 @@
 #include <vector>
 
 #include <VerdlesPanel/framework/MessageObject.h>
+
+namespace verdles::detail {
 
 class ReusableMessageObjects {
 public:
@@ -54,5 +56,7 @@ private:
     std::vector<std::unique_ptr<MessageObject>> objects;  // index = lease depth
     std::size_t leasesHeld = 0;
 };
+
+}  // namespace verdles::detail
 
 #endif  // VERDLES_FRAMEWORK_REUSABLEMESSAGEOBJECTS_H

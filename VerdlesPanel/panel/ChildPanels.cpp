@@ -199,8 +199,8 @@ void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
 
 ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
 {
-    VERDLES_LOG(kHostLogDetail, PanelIdentities::kLogComponent, "Sending '%s' to child panels",
-                message.message.c_str());
+    VERDLES_LOG(kHostLogDetail, verdles::detail::PanelIdentities::kLogComponent,
+                "Sending '%s' to child panels", message.message.c_str());
     const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
     bool canSelfUpdate = true;
     // The panel processor does not override sendMessage. When this object
@@ -211,7 +211,7 @@ ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const M
     // A class derived from the panel may override sendMessage: it gets the
     // copy and the virtual call.
     const bool sendsDirectly = typeid(*this) == typeid(VerdlesBLMessageProcessor);
-    ReusableMessageObjects::Lease lease(forwardedCopies);
+    verdles::detail::ReusableMessageObjects::Lease lease(forwardedCopies);
     MessageObject& toChild = lease.object();
     if (!sendsDirectly) {
         toChild = message;  // the one copy, into buffers that already fit

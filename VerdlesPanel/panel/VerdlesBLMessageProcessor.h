@@ -97,7 +97,7 @@ public:
 
 private:
     /* The copies SendMessageToChildPanels forwards, one per nesting depth. */
-    ReusableMessageObjects forwardedCopies;
+    verdles::detail::ReusableMessageObjects forwardedCopies;
 
     void registerCommands();
     void replaceContainerClient();

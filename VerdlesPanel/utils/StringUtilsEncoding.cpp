@@ -233,7 +233,7 @@ bool DecodeBase64Data(const char* text, int len, unsigned char** bytes, int& cou
 
 bool GetURLEncodedString(std::string& s)
 {
-    if (!PelixUtils::internal::IsValidUtf8(s)) {
+    if (!verdles::detail::IsValidUtf8(s)) {
         return false;
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -259,7 +259,7 @@ bool GetURLEncodedString(std::string& s)
 
 bool GetURLDecodedString(std::string& s)
 {
-    if (!PelixUtils::internal::IsValidUtf8(s)) {
+    if (!verdles::detail::IsValidUtf8(s)) {
         return false;
     }
     try {
@@ -281,7 +281,7 @@ bool GetURLDecodedString(std::string& s)
                 decoded += c;
             }
         }
-        if (!PelixUtils::internal::IsValidUtf8(decoded)) {
+        if (!verdles::detail::IsValidUtf8(decoded)) {
             return false;
         }
         s.swap(decoded);

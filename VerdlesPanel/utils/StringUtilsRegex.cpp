@@ -84,7 +84,7 @@ private:
 bool compile(const std::string& pattern, bool caseSensitive, boost::regex& expression)
 {
     std::string prepared;
-    if (!PelixUtils::internal::PrepareRegexPattern(pattern, prepared)) {
+    if (!verdles::detail::PrepareRegexPattern(pattern, prepared)) {
         return false;
     }
     boost::regex::flag_type flags = boost::regex::perl;

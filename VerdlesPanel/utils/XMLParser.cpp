@@ -27,10 +27,10 @@
 
 namespace PelixUtils {
 
-using internal::AsXml;
-using internal::NodeList;
-using internal::QualifiedName;
-using internal::StringValue;
+using verdles::detail::AsXml;
+using verdles::detail::NodeList;
+using verdles::detail::QualifiedName;
+using verdles::detail::StringValue;
 
 namespace {
 
@@ -76,7 +76,7 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 // The document and everything else the parser owns. Queries run in the
 // thread's evaluation context, pointed at the document for each query.
 struct XMLParser::Impl {
-    internal::XmlNodeOwnership owned;
+    verdles::detail::XmlNodeOwnership owned;
 
     Impl() { initLibxmlOnce(); }
 
@@ -84,7 +84,7 @@ struct XMLParser::Impl {
 
     bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        return internal::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
+        return verdles::detail::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
     }
 
     // The first selected node, or null when nothing is selected or on an
@@ -93,7 +93,7 @@ struct XMLParser::Impl {
     {
         xmlNodePtr first = nullptr;
         std::string error;
-        internal::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
+        verdles::detail::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
         return first;
     }
 };
@@ -134,7 +134,7 @@ bool XMLParser::initWithXMLPath(const std::string& path)
     try {
         std::string bytes;
         std::string readError;
-        const bool read = Platform::ReadRegularFile(path, kMaxInputBytes, bytes, readError);
+        const bool read = verdles::detail::Platform::ReadRegularFile(path, kMaxInputBytes, bytes, readError);
         if (read && bytes.empty()) {
             readError = "no data could be read";
         }
@@ -144,7 +144,8 @@ bool XMLParser::initWithXMLPath(const std::string& path)
             XML_LOG(kHostLogError, "Error Description %s", readError.c_str());
             return false;
         }
-        internal::ParsedDocument parsed = internal::ParseDocument(bytes.data(), bytes.size(), true);
+        verdles::detail::ParsedDocument parsed =
+            verdles::detail::ParseDocument(bytes.data(), bytes.size(), true);
         if (parsed.doc == nullptr) {
             XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
             XML_LOG(kHostLogError, "Error Description %s", parsed.error.c_str());
@@ -166,7 +167,8 @@ bool XMLParser::initWithXMLString(const std::string& xml)
         return false;
     }
     try {
-        internal::ParsedDocument parsed = internal::ParseDocument(xml.data(), xml.size(), false);
+        verdles::detail::ParsedDocument parsed =
+            verdles::detail::ParseDocument(xml.data(), xml.size(), false);
         if (parsed.doc == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s",
                     parsed.error.c_str());
@@ -194,7 +196,7 @@ bool XMLParser::initWithRootElement(const std::string& name)
             doc->dict = xmlDictCreate();
         }
         xmlNodePtr root = doc != nullptr && doc->dict != nullptr
-                              ? internal::NewElement(doc.get(), name, std::string())
+                              ? verdles::detail::NewElement(doc.get(), name, std::string())
                               : nullptr;
         if (root == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
@@ -213,7 +215,8 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
     }
     return noThrow(false, [&] {
         std::string text;
-        return internal::DumpDocument(impl->document(), text) && Platform::WriteFileAtomically(path, text);
+        return verdles::detail::DumpDocument(impl->document(), text) &&
+               verdles::detail::Platform::WriteFileAtomically(path, text);
     });
 }
 
@@ -224,7 +227,7 @@ bool XMLParser::getXMLString(std::string& out)
     }
     return noThrow(false, [&] {
         std::string text;
-        if (!internal::DumpDocument(impl->document(), text)) {
+        if (!verdles::detail::DumpDocument(impl->document(), text)) {
             XML_LOG(kHostLogDetail, "Error in getXMLString");
             return false;
         }
@@ -260,7 +263,7 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        internal::AssignStringValue(first, value);
+        verdles::detail::AssignStringValue(first, value);
         return true;
     });
 }
@@ -287,7 +290,7 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
                         static_cast<int>(i));
                 continue;
             }
-            values.push_back(internal::TakeXmlString(text));
+            values.push_back(verdles::detail::TakeXmlString(text));
             ++appended;
         }
         if (count != nullptr) {
@@ -355,7 +358,7 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
         XML_LOG(kHostLogError, "setValueForXQuery...no node for XQuery");
         return false;
     }
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "setValueForXQuery")) {
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "setValueForXQuery")) {
         return false;
     }
     return noThrow(false, [&] { return impl->owned.setTextContent(node, value); });
@@ -385,7 +388,7 @@ bool XMLParser::getNodeValueAtIndexFromNodeList(void* list, int index, std::stri
     return noThrow(false, [&] {
         xmlChar* text = xmlXPathCastNodeToString(nodesOf(list)[static_cast<std::size_t>(index)]);
         if (text != nullptr) {
-            value = internal::TakeXmlString(text);
+            value = verdles::detail::TakeXmlString(text);
         }
         return true;
     });
@@ -450,7 +453,7 @@ bool XMLParser::getNodeXMLString(void* node, std::string& xml)
     }
     for (xmlNodePtr child = asNode(node)->children; child != nullptr; child = child->next) {
         if (child->type != XML_COMMENT_NODE) {
-            return noThrow(false, [&] { return internal::DumpNode(child, xml); });
+            return noThrow(false, [&] { return verdles::detail::DumpNode(child, xml); });
         }
     }
     return false;
@@ -462,7 +465,7 @@ bool XMLParser::getXMLStringOfNode(void* node, std::string& xml)
         XML_REFUSED(node == nullptr, "Error in getXMLStringOfNode, node is null")) {
         return false;
     }
-    return noThrow(false, [&] { return internal::DumpNode(asNode(node), xml); });
+    return noThrow(false, [&] { return verdles::detail::DumpNode(asNode(node), xml); });
 }
 
 bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
@@ -473,7 +476,7 @@ bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
                     "Error in getNodeFirstChildString, curNode is null!")) {
         return false;
     }
-    return noThrow(false, [&] { return internal::DumpNode(asNode(node)->children, xml); });
+    return noThrow(false, [&] { return verdles::detail::DumpNode(asNode(node)->children, xml); });
 }
 
 std::map<std::string, std::string> XMLParser::getMapFromNode(void* node)
@@ -511,8 +514,8 @@ int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, in
              child = child->next) {
             for (int i = 0; i < count; ++i) {
                 // The first child of a name wins.
-                if (!found[i] && internal::HasQualifiedName(child, names[i])) {
-                    internal::AssignStringValue(child, values[i]);
+                if (!found[i] && verdles::detail::HasQualifiedName(child, names[i])) {
+                    verdles::detail::AssignStringValue(child, values[i]);
                     found[i] = true;
                     ++matched;
                     break;
@@ -565,11 +568,11 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node)
 {
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue")) {
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue")) {
         return false;
     }
     xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
-        xmlNodePtr made = internal::NewElement(impl->owned.holderDocument(), name, value);
+        xmlNodePtr made = verdles::detail::NewElement(impl->owned.holderDocument(), name, value);
         if (made != nullptr) {
             impl->owned.own(made);
         }
@@ -590,7 +593,7 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent, void*& child)
 {
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addChildToNode")) {
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "addChildToNode")) {
         return false;
     }
     if (XML_REFUSED(parent == nullptr, "Error in addChildToNode, parent node is null!") ||
@@ -599,14 +602,14 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
         return false;
     }
     // Made directly in the parent's document, so nothing needs adopting.
-    xmlNodePtr element =
-        noThrow<xmlNodePtr>(nullptr, [&] { return internal::NewElement(asNode(parent)->doc, name, value); });
+    xmlNodePtr element = noThrow<xmlNodePtr>(
+        nullptr, [&] { return verdles::detail::NewElement(asNode(parent)->doc, name, value); });
     if (element == nullptr) {
         XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
         XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
         return false;
     }
-    internal::LinkAsLastChild(asNode(parent), element);
+    verdles::detail::LinkAsLastChild(asNode(parent), element);
     child = element;
     return true;
 }
@@ -615,13 +618,14 @@ bool XMLParser::addChildToNode(void* child, void* parent)
 {
     if (XML_REFUSED(child == nullptr || parent == nullptr,
                     "Error in addChildToNode, newNode or node is null!") ||
-        XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE || !internal::IsMovableKind(asNode(child)),
+        XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE ||
+                        !verdles::detail::IsMovableKind(asNode(child)),
                     "Error in addChildToNode, node kind cannot be moved there!") ||
-        XML_REFUSED(internal::IsAncestorOrSelf(asNode(child), asNode(parent)),
+        XML_REFUSED(verdles::detail::IsAncestorOrSelf(asNode(child), asNode(parent)),
                     "Error in addChildToNode, node cannot be moved under itself!")) {
         return false;
     }
-    internal::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
+    verdles::detail::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
     return true;
 }
 
@@ -637,9 +641,9 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
-        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !internal::IsValidName(name),
+        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !verdles::detail::IsValidName(name),
                     "Error in addAttributeToNode, invalid node or attribute name!") ||
-        XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
+        XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
         return false;
     }
     // A name the element already carries takes the new value: an element
@@ -654,7 +658,7 @@ bool XMLParser::deleteNode(void* node)
     }
     xmlNodePtr current = asNode(node);
     if (current->parent != nullptr &&
-        (internal::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
+        (verdles::detail::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
         noThrow(false, [&] {
             impl->owned.retire(current);
             return true;

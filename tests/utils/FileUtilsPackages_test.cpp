@@ -284,7 +284,7 @@ protected:
                                        "[ \"$1\" = info ] && cat \"$dir/report\"\n"
                                        "exit $(cat \"$dir/$1.status\" 2>/dev/null || echo 0)");
         // The base fixture restores the default settings afterwards.
-        PelixUtils::Platform::CurrentSettings().hdiutilPath = tool;
+        verdles::detail::Platform::CurrentSettings().hdiutilPath = tool;
     }
     void setStatus(const std::string& verb, int status)
     {
@@ -415,7 +415,7 @@ TEST_F(DiskImageToolTest, FailedAttachWithoutAnExistingMountLeavesTheOutputEmpty
 
 TEST_F(DiskImageToolTest, MissingToolFailsBothRuns)
 {
-    PelixUtils::Platform::CurrentSettings().hdiutilPath = root + "/no-such-tool";
+    verdles::detail::Platform::CurrentSettings().hdiutilPath = root + "/no-such-tool";
     std::string requested = "/Volumes/Sample";
     std::string mountPoint;
     bool mountedHere = false;

@@ -556,7 +556,7 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
 // instead of running for hours; ordinary work on long texts still succeeds.
 TEST_F(StringUtilsTest, RegularExpressionsStopOnRunawayBacktracking)
 {
-    const std::size_t kPatternLimit = PelixUtils::internal::kMaxRegexPatternBytes;
+    const std::size_t kPatternLimit = verdles::detail::kMaxRegexPatternBytes;
     const std::string as(100000, 'a');
     const std::string xs(5000, 'x');
     struct Case {

@@ -2,7 +2,7 @@
 // binary) in bounded stack, time and memory, decided by one linear pass
 // over its bytes before libplist sees them.
 //
-//   switch (PelixUtils::internal::CheckPropertyListShape(bytes, size)) {
+//   switch (verdles::detail::CheckPropertyListShape(bytes, size)) {
 //   case PropertyListShape::Readable: plist_from_memory(...); break;
 //   case PropertyListShape::TooDeep: ...  // log, refuse
 //   }
@@ -24,7 +24,7 @@
 
 #include <cstddef>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // Arrays and dictionaries nested inside each other, the outermost included.
 inline constexpr std::size_t kMaxPropertyListDepth = 64;
@@ -53,6 +53,6 @@ enum class PropertyListShape {
 // "bplist", XML otherwise.
 PropertyListShape CheckPropertyListShape(const char* data, std::size_t size);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

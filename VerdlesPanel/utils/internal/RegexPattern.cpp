@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -188,4 +188,4 @@ bool PrepareRegexPattern(const std::string& pattern, std::string& prepared)
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -7,7 +7,7 @@
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -45,7 +45,7 @@ void removeBlankTextNodes(xmlNodePtr root)
 ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
 {
     ParsedDocument result;
-    if (size > XMLParser::kMaxInputBytes) {
+    if (size > PelixUtils::XMLParser::kMaxInputBytes) {
         result.error = "document too large";
         return result;
     }
@@ -124,4 +124,4 @@ bool DumpDocument(xmlDocPtr doc, std::string& out)
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

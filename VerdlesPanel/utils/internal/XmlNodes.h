@@ -1,8 +1,8 @@
 // XmlNodes — small helpers over libxml2 nodes that the XML layer shares:
 // names, string values, node kinds and linking.
 //
-//   std::string tag = internal::QualifiedName(node);      // "p:item"
-//   internal::LinkAsLastChild(parent, child);             // never merges text
+//   std::string tag = verdles::detail::QualifiedName(node);      // "p:item"
+//   verdles::detail::LinkAsLastChild(parent, child);             // never merges text
 #ifndef VERDLES_UTILS_INTERNAL_XMLNODES_H
 #define VERDLES_UTILS_INTERNAL_XMLNODES_H
 
@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 inline const xmlChar* AsXml(const std::string& text)
 {
@@ -56,6 +56,6 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
 // True when `name` is a valid XML name (an element or attribute name).
 bool IsValidName(const std::string& name);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -9,9 +9,9 @@
  * returning a std::string may throw std::bad_alloc and nothing else.
  *
  *   std::string out;
- *   int status = PelixUtils::Platform::RunTool(
- *       PelixUtils::Platform::CurrentSettings().dittoPath,
- *       {"--noqtn", PelixUtils::Platform::ToolPathArgument(src), ...}, &out);
+ *   int status = verdles::detail::Platform::RunTool(
+ *       verdles::detail::Platform::CurrentSettings().dittoPath,
+ *       {"--noqtn", verdles::detail::Platform::ToolPathArgument(src), ...}, &out);
  *
  * Mappings on Linux
  * -----------------
@@ -92,7 +92,7 @@
 #include <system_error>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 /* Where the layer finds the system's tools and files. Process-wide and not
@@ -333,6 +333,6 @@ bool SetHiddenFlag(const std::string& directory, bool hidden);
 bool OpenInFileBrowser(const std::string& directory);
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail
 
 #endif  // VERDLES_UTILS_PLATFORM_PLATFORMSERVICES_H

@@ -210,7 +210,7 @@ bool WriteSequenceDiagram(const SessionRecord& record, const std::string& path, 
         error = "the diagram could not be built";
         return false;
     }
-    if (!PelixUtils::Platform::WriteFileAtomically(path, document)) {
+    if (!verdles::detail::Platform::WriteFileAtomically(path, document)) {
         error = path + ": cannot be written";
         return false;
     }

@@ -192,7 +192,7 @@ std::string SessionReport(const SessionRecord& record)
 
 bool WriteReport(const SessionRecord& record, const std::string& path, std::string& error)
 {
-    if (!PelixUtils::Platform::WriteFileAtomically(path, SessionReport(record))) {
+    if (!verdles::detail::Platform::WriteFileAtomically(path, SessionReport(record))) {
         error = path + ": cannot be written";
         return false;
     }

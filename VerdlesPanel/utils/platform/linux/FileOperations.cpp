@@ -18,7 +18,7 @@
 #include <new>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -230,7 +230,7 @@ bool ReadTextFile(const std::string& path, std::string& text)
         if (ReadWholeFile(path, bytes) != 0) {
             return false;
         }
-        if (internal::IsValidUtf8(bytes)) {
+        if (verdles::detail::IsValidUtf8(bytes)) {
             text.swap(bytes);
             return true;
         }
@@ -285,4 +285,4 @@ bool OpenInFileBrowser(const std::string& directory)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

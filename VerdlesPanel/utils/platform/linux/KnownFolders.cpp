@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -332,4 +332,4 @@ bool HostBundlePath(std::string& path)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

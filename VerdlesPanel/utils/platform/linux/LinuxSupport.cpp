@@ -12,7 +12,7 @@
 #include <memory>
 #include <new>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 void FileDescriptor::reset(int fd)
@@ -120,4 +120,4 @@ std::string TemporaryTemplateBeside(const std::string& path)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -141,4 +141,4 @@ std::string ToolPathArgument(const std::string& path)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -181,4 +181,4 @@ bool IsNetworkMount(const MountEntry& mount)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail
