@@ -101,7 +101,7 @@ if(VERDLES_BUILD_TESTS)
       list(APPEND archives "${name}=$<TARGET_FILE:verdles_${module}>")
     endif()
   endforeach()
-  find_program(VERDLES_CXXFILT NAMES c++filt)
+  verdles_find_program(VERDLES_CXXFILT c++filt FOR "the symbol layering test's report")
   add_test(NAME symbol_layering
            COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DCXXFILT=${VERDLES_CXXFILT}
                    -DWORK_DIR=${PROJECT_BINARY_DIR}/layering "-DARCHIVES=${archives}"

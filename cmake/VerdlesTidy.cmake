@@ -4,12 +4,8 @@
 # configuration only: the sanitizer build compiles the same files.
 
 if(VERDLES_BUILD_TESTS AND NOT VERDLES_SANITIZE)
-  find_program(VERDLES_CLANG_TIDY NAMES clang-tidy-14 clang-tidy)
-  find_program(VERDLES_RUN_CLANG_TIDY NAMES run-clang-tidy-14 run-clang-tidy)
-  if(NOT VERDLES_CLANG_TIDY OR NOT VERDLES_RUN_CLANG_TIDY)
-    message(FATAL_ERROR "the tidy test needs clang-tidy and run-clang-tidy (Debian package clang-tidy; "
-                        "scripts/setup.sh installs it)")
-  endif()
+  verdles_find_program(VERDLES_CLANG_TIDY clang-tidy REQUIRED FOR "the tidy test" NAMES clang-tidy-14)
+  verdles_find_program(VERDLES_RUN_CLANG_TIDY run-clang-tidy REQUIRED FOR "the tidy test" NAMES run-clang-tidy-14)
   if(DEFINED ENV{VERDLES_JOBS})
     set(VERDLES_TIDY_JOBS $ENV{VERDLES_JOBS})
   else()
