@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 /* The bounds of what this file reads whole. */
-constexpr size_t kMaxStatusFileBytes = 64 * 1024;         // /proc/self/status
-constexpr size_t kMaxHiddenListBytes = 16 * 1024 * 1024;  // a ".hidden" list
+constexpr size_t kMaxStatusFileBytes = std::size_t{64} * 1024;         // /proc/self/status
+constexpr size_t kMaxHiddenListBytes = std::size_t{16} * 1024 * 1024;  // a ".hidden" list
 
 /* The process's file-creation mask, read without changing it. */
 mode_t currentUmask()

@@ -22,7 +22,7 @@ namespace Platform {
 namespace {
 
 /* logind's state files and user-dirs.dirs hold a few short lines. */
-constexpr size_t kMaxStateFileBytes = 64 * 1024;
+constexpr size_t kMaxStateFileBytes = std::size_t{64} * 1024;
 
 /* The value of "KEY=value" in a logind state file, or empty. */
 std::string stateValue(const std::string& text, const std::string& key)
