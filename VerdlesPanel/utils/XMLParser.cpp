@@ -14,6 +14,7 @@
 #include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
 #include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
@@ -559,7 +560,9 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node)
 {
-    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue")) {
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue") ||
+        XML_REFUSED(!verdles::detail::ElementName(nullptr, name).ok,
+                    "Error in createNodeWithNameAndValue, name would not read back: %.100s", name.c_str())) {
         return false;
     }
     xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
@@ -592,9 +595,22 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
                     "Error in addChildToNode, parent node is not an element!")) {
         return false;
     }
-    // Made directly in the parent's document, so nothing needs adopting.
-    xmlNodePtr element = noThrow<xmlNodePtr>(
-        nullptr, [&] { return verdles::detail::NewElement(asNode(parent)->doc, name, value); });
+    const verdles::detail::WritableName written = verdles::detail::ElementName(asNode(parent), name);
+    if (XML_REFUSED(!written.ok, "Error in addChildToNode, name would not read back: %.100s", name.c_str()) ||
+        XML_REFUSED(verdles::detail::DepthOf(asNode(parent)) >= kMaxDepth,
+                    "Error in addChildToNode, elements nested deeper than %zu would not read back",
+                    kMaxDepth)) {
+        return false;
+    }
+    // Made directly in the parent's document, so nothing needs adopting; a
+    // prefixed name takes the binding its prefix has there.
+    xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
+        xmlNodePtr made = verdles::detail::NewElement(asNode(parent)->doc, written.local, value);
+        if (made != nullptr && written.ns != nullptr) {
+            xmlSetNs(made, written.ns);
+        }
+        return made;
+    });
     if (element == nullptr) {
         XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
         XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
@@ -616,7 +632,10 @@ bool XMLParser::addChildToNode(void* child, void* parent)
                         !verdles::detail::IsMovableKind(asNode(child)),
                     "Error in addChildToNode, node kind cannot be moved there!") ||
         XML_REFUSED(verdles::detail::IsAncestorOrSelf(asNode(child), asNode(parent)),
-                    "Error in addChildToNode, node cannot be moved under itself!")) {
+                    "Error in addChildToNode, node cannot be moved under itself!") ||
+        XML_REFUSED(
+            verdles::detail::DepthOf(asNode(parent)) + verdles::detail::HeightOf(asNode(child)) > kMaxDepth,
+            "Error in addChildToNode, elements nested deeper than %zu would not read back", kMaxDepth)) {
         return false;
     }
     verdles::detail::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
@@ -635,8 +654,12 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
-        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !verdles::detail::IsValidName(name),
+        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE ||
+                        !verdles::detail::IsWritableAttributeName(asNode(node), name),
                     "Error in addAttributeToNode, invalid node or attribute name!") ||
+        XML_REFUSED(!verdles::detail::HasRoomForAttribute(asNode(node), name),
+                    "Error in addAttributeToNode, more than %zu attributes would not read back",
+                    kMaxAttributesPerElement) ||
         XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
         return false;
     }
