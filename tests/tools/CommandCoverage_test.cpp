@@ -98,7 +98,7 @@ TEST(CommandCoverage, WithoutAListEveryCommandSentIsCountedAndNothingIsMissing)
     EXPECT_NE(table.str().find("coverage: 2 commands sent (the scenario lists no <commands>"),
               std::string::npos)
         << table.str();
-    EXPECT_EQ(table.str().find("*"), std::string::npos) << table.str();
+    EXPECT_EQ(table.str().find('*'), std::string::npos) << table.str();
 }
 
 }  // namespace

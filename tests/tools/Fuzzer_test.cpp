@@ -157,7 +157,7 @@ TEST(FaultSignature, LeavesOutNumbersAndAddresses)
 {
     SessionRecord record;
     EXPECT_EQ(FaultSignature(record), "");
-    record.summary.faults.push_back("reply 0x7ffd12 of step 12 never released");
+    record.summary.faults.emplace_back("reply 0x7ffd12 of step 12 never released");
     EXPECT_EQ(FaultSignature(record), "reply # of step # never released");
     record.end = "crashed with signal 11 (Segmentation fault) during step 3 (Echo)";
     EXPECT_EQ(FaultSignature(record), "crashed with signal # (Segmentation fault) during step # (Echo)");

@@ -655,7 +655,7 @@ void reapBrowserHelpers()
 
 std::string renderedDom(const std::string& path)
 {
-    const std::string dom = RenderedDom(path);
+    std::string dom = RenderedDom(path);
     reapBrowserHelpers();
     return dom;
 }

@@ -53,7 +53,7 @@ Checked checkTimeline(const std::string& text)
     }
     const JsonValue* events = root.find("traceEvents");
     if (events == nullptr || events->type != JsonValue::Type::Array) {
-        checked.problems.push_back("no traceEvents array");
+        checked.problems.emplace_back("no traceEvents array");
         return checked;
     }
     std::map<long long, std::string> trackNames;
@@ -63,7 +63,7 @@ Checked checkTimeline(const std::string& text)
         const std::string phase = event.text("ph");
         const long long track = event.integer("tid", -1);
         if (event.integer("pid", -1) != 1 || track < 0 || event.text("name").empty()) {
-            checked.problems.push_back("an event without name, pid or tid");
+            checked.problems.emplace_back("an event without name, pid or tid");
         }
         if (phase == "M") {
             if (event.text("name") == "thread_name") {
@@ -73,7 +73,7 @@ Checked checkTimeline(const std::string& text)
         }
         const JsonValue* ts = event.find("ts");
         if (ts == nullptr || ts->type != JsonValue::Type::Number) {
-            checked.problems.push_back("an event without ts");
+            checked.problems.emplace_back("an event without ts");
             continue;
         }
         if (ts->number < lastStart) {
@@ -81,13 +81,13 @@ Checked checkTimeline(const std::string& text)
         }
         lastStart = ts->number;
         if (trackNames.count(track) == 0) {
-            checked.problems.push_back("an event on an unnamed track");
+            checked.problems.emplace_back("an event on an unnamed track");
         }
         checked.tracks.insert(trackNames[track]);
         if (phase == "i") {
             ++checked.instants;
             if (event.text("s").empty()) {
-                checked.problems.push_back("an instant event without scope");
+                checked.problems.emplace_back("an instant event without scope");
             }
             continue;
         }

@@ -171,7 +171,7 @@ FuzzResult Fuzzer::run()
         }
         if (runSeconds >= nextProgress) {
             progress << "fuzz: " << result.runs << " runs, "
-                     << static_cast<long long>(result.runs / runSeconds) << " runs/s, "
+                     << static_cast<long long>(static_cast<double>(result.runs) / runSeconds) << " runs/s, "
                      << result.findings.size() << " faults, corpus " << corpus.size() << "\n";
             progress.flush();
             nextProgress += kProgressEverySeconds;

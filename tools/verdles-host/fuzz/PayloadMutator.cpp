@@ -257,7 +257,7 @@ std::vector<std::string> ShrunkPayloads(const std::string& payload)
     if (payload.empty()) {
         return smaller;
     }
-    smaller.push_back(std::string());
+    smaller.emplace_back();
     Node root;
     if (!treeOf(payload, root)) {
         smaller.push_back(payload.substr(0, payload.size() / 2));

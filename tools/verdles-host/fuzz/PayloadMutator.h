@@ -21,7 +21,7 @@
 
 namespace VerdlesHost {
 
-constexpr std::size_t kMaxMutatedPayload = 256 * 1024;
+constexpr std::size_t kMaxMutatedPayload = std::size_t{256} * 1024;
 
 std::string MutatePayload(const std::string& payload, std::mt19937_64& random);
 
