@@ -208,6 +208,12 @@ TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
         {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "replies-terminated", "failed",
          "the reply to ..VerdlesHostNoSuchCommand.. does not end with a NUL inside the memory it lives in"},
         {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "unknown-command-empty", "passed", "empty reply"},
+        {VERDLES_TEST_PLUGIN_FINALIZE_FAILS, "", "finalize-succeeds", "failed",
+         "finalize after the session returned 0"},
+        {VERDLES_TEST_PLUGIN_V1_REFUSED, "", "record-versions", "failed",
+         "..VerdlesHostNoSuchCommand.. version 1 was refused"},
+        {VERDLES_TEST_PLUGIN_STATEFUL, "--scenario " VERDLES_TOOL_TEST_DATA "/stateful.xml",
+         "record-versions", "passed", "got the same 3 replies"},
         {VERDLES_TEST_PLUGIN_FRAGILE, "", "survives-faulty-services", "crashed",
          "with --faults [0-9]+: plugin misbehaving: crashed.* during step 1 \\(initialize\\)"},
     };
@@ -331,8 +337,7 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
 {
     const std::string scenario = " --scenario " + data("test-plugin.xml");
     const SessionEndCase cases[] = {
-        {VERDLES_TEST_PLUGIN_EXIT, "",
-         "the plug-in ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_EXIT, "", "ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
         {VERDLES_TEST_PLUGIN_ABORT, "", "crashed.* during step 3 \\(canSelfUpdate\\)"},
         {VERDLES_TEST_PLUGIN_KILL, "",
          "crashed with signal 9 \\(Killed\\) during step 3 \\(canSelfUpdate\\)"},
@@ -362,6 +367,10 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
                 << run.out;
         }
     }
+    // What the plug-in printed right before it ended the process, still in a
+    // C buffer at that moment, is shown all the same.
+    const ToolRun aborted = runTool(std::string(VERDLES_TEST_PLUGIN_ABORT) + scenario);
+    EXPECT_NE(aborted.err.find("last words before abort"), std::string::npos) << aborted.err;
 }
 
 TEST(HostToolSession, OutputPathsAreFixedBeforeThePluginCanChangeDirectory)
@@ -452,6 +461,28 @@ TEST(HostToolSession, TheDefaultSessionRecordedAndReplayedAgainstThePanelIsTheSa
     EXPECT_EQ(changed.exitCode, 1);
     EXPECT_NE(changed.out.find("{\"kind\":\"difference\",\"side\":\"recorded\""), std::string::npos)
         << changed.out;
+}
+
+TEST(HostToolSession, ADiffShowsTheHostCallsInTheirOrder)
+{
+    // Every call differs and the replay sends nothing: each call's recorded
+    // lines still come before its replayed ones, and before the next call.
+    const std::string recorded = output("stateful.jsonl");
+    ASSERT_EQ(runTool(std::string(VERDLES_TEST_PLUGIN_STATEFUL) + " --scenario " + data("stateful.xml") +
+                      " --record " + recorded)
+                  .exitCode,
+              0);
+    const std::string diff = runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_NULL_REPLY).out;
+    std::istringstream lines(diff);
+    int lastStep = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch step;
+        if (std::regex_search(line, step, std::regex("^[-+ ] step ([0-9]+) "))) {
+            EXPECT_GE(std::stoi(step[1]), lastStep) << line << "\n" << diff;
+            lastStep = std::stoi(step[1]);
+        }
+    }
+    EXPECT_EQ(lastStep, 5) << diff;
 }
 
 TEST(HostToolRun, AMissingExportIsNamed)

@@ -26,6 +26,11 @@
  *   FRAGILE         reads a host reply without looking for null first
  *   FLOOD           processMessage writes to standard output without end
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
+ *   FINALIZE_FAILS  finalize returns 0 after a session (a failed shutdown)
+ *   V1_REFUSED      refuses records of version 1 as invalid
+ * and once not as a fault but as an applet that keeps state:
+ *   STATEFUL        answers every handled command with a running count of
+ *                   the messages before it (<added id="N" count="N"/>)
  */
 #include <fcntl.h>
 #include <pthread.h>
@@ -234,6 +239,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
     if (!isValid(record)) {
         return "InvalidArguments";
     }
+#if defined(VERDLES_TEST_FAULT_V1_REFUSED)
+    if (record->structVersion < 2) {
+        return "InvalidArguments";
+    }
+#endif
 #if defined(VERDLES_TEST_FAULT_EXIT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
         exit(0);
@@ -241,6 +251,8 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
 #endif
 #if defined(VERDLES_TEST_FAULT_ABORT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
+        /* Still in the C library's buffer when abort ends the process. */
+        printf("last words before abort");
         abort();
     }
 #endif
@@ -290,6 +302,16 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         return "";
     }
     sendToHost("Applet", "VerdlesPanel_UI", record->message, record->xmlData);
+#if defined(VERDLES_TEST_FAULT_STATEFUL)
+    {
+        static unsigned handledSoFar;
+        char text[64];
+        ++handledSoFar;
+        snprintf(text, sizeof text, "<added id=\"%u\" count=\"%u\"/>", handledSoFar, handledSoFar);
+        *releaseOut = releaseText;
+        return copyText(text);
+    }
+#endif
     if (strcmp(record->message, "canSelfUpdate") == 0 || strcmp(record->message, "Echo") == 0) {
 #if defined(VERDLES_TEST_FAULT_CHANGED)
         const char* const canSelfUpdate = "<response><canSelfUpdate>0</canSelfUpdate></response>";
@@ -317,6 +339,9 @@ VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 #if defined(VERDLES_TEST_FAULT_HANG)
     for (;;) {
     }
+#endif
+#if defined(VERDLES_TEST_FAULT_FINALIZE_FAILS)
+    return 0;
 #endif
     return 1;
 }

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+
 #include "EventReader.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 
@@ -89,6 +91,10 @@ SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPat
         const bool started = child.start(
             options.limits,
             [&](int channel) {
+                // The plug-in shares this process's C streams: unbuffered,
+                // what it printed is out before whatever ends the process.
+                std::fflush(stdout);
+                std::setvbuf(stdout, nullptr, _IONBF, 0);
                 PlaySession(scenario, pluginPath, options.play,
                             [channel](const std::string& line) { WriteLine(channel, line); });
                 return 0;
