@@ -110,7 +110,7 @@ void EventReader::updateReleases(const JsonValue& line)
         if (releases.size() <= first + at) {
             releases.resize(first + at + 1, 0);
         }
-        releases[first + at] = static_cast<long long>(list->items[at].number);
+        releases[first + at] = list->items[at].asInteger();
     }
     auto apply = [this](TraceEvent& event) {
         if (event.kind == TraceEvent::Kind::Send && event.record.index < releases.size()) {
