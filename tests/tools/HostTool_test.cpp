@@ -512,11 +512,24 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
         run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time instead of 2"),
         std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("expectation failed: Init answers Failure: the reply was \"Success\""),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find(
+            "expectation failed: Init answers Failure: expected \"Failure\", the reply was \"Success\""),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("expectation failed: the UI hears about Init:"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("result: FAIL"), std::string::npos);
+    // Expected and actual side by side, in the trace and in JSON.
+    EXPECT_NE(run.out.find("            expected: \"Failure\"\n            actual:   \"Success\"\n"),
+              std::string::npos)
+        << run.out;
+    const ToolRun json = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --json --scenario " +
+                                 data("false-expectation.xml"));
+    EXPECT_NE(json.out.find(
+                  "\"passed\":false,\"reason\":\"it arrived 1 time instead of 2; ui got \\\"Init\\\"\","
+                  "\"expected\":\"\\\"Init\\\" to ui, 2 times\",\"actual\":\"1 time; ui got \\\"Init\\\"\"}"),
+              std::string::npos)
+        << json.out;
 }
 
 TEST(HostToolRun, VersionAndHelpExitZeroOnStandardOutput)

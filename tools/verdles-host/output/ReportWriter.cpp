@@ -96,12 +96,15 @@ std::string expectationsSection(const SessionRecord& record)
     } else if (record.expectations.empty()) {
         html += "<p>The session has no expectations.</p>";
     } else {
-        html += "<table><tr><th>result</th><th>expectation</th><th>why it failed</th></tr>";
+        html += "<table><tr><th>result</th><th>expectation</th><th>expected</th><th>actual</th><th>why it "
+                "failed</th></tr>";
         for (const ExpectationResult& result : record.expectations) {
             const char* kind = result.passed ? "pass" : "fail";
-            html += std::string("<tr class=\"expectation ") + kind + "\"><td class=\"" + kind + "\">" + kind +
-                    "</td><td class=\"name\">" + escaped(result.name) + "</td><td>" + escaped(result.reason) +
-                    "</td></tr>";
+            html += std::string("<tr class=\"expectation ") + kind + "\"><td class=\"" + kind + "\">" +
+                    (result.passed ? "\u2714 pass" : "\u2718 FAIL") + "</td><td class=\"name\">" +
+                    escaped(result.name) + "</td><td class=\"expected\"><code>" + escaped(result.expected) +
+                    "</code></td><td class=\"actual\"><code>" + escaped(result.actual) + "</code></td><td>" +
+                    escaped(result.reason) + "</td></tr>";
         }
         html += "</table>";
     }

@@ -212,6 +212,10 @@ void TraceWriter::writeSummary(const SessionRecord& record)
             out << paint(kGreen, "    pass") << "  " << result.name << "\n";
         } else {
             out << paint(kRed, "    FAIL") << "  " << result.name << ": " << result.reason << "\n";
+            if (!result.expected.empty() || !result.actual.empty()) {
+                out << "            expected: " << result.expected << "\n"
+                    << "            actual:   " << result.actual << "\n";
+            }
         }
     }
     out << (record.passed() ? paint(kGreen, "result: PASS") : paint(kRed, "result: FAIL")) << "\n";

@@ -61,6 +61,10 @@ struct ExpectationResult {
     std::string name;
     bool passed = false;
     std::string reason;
+    // A failed one: what it asked for and what the session showed instead
+    // (masked), side by side in every output.
+    std::string expected;
+    std::string actual;
 };
 
 struct SessionRecord {
