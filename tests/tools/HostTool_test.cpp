@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <libxml/xmlschemas.h>
+
+#include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/player/FaultPlan.h"
 #include "tools/verdles-host/scenario/XmlTree.h"
 
@@ -530,6 +534,171 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
                   "\"expected\":\"\\\"Init\\\" to ui, 2 times\",\"actual\":\"1 time; ui got \\\"Init\\\"\"}"),
               std::string::npos)
         << json.out;
+}
+
+/* The documented fields of each kind of line: those always there, then
+   those that may be. */
+struct LineSchema {
+    std::vector<std::string> always;
+    std::vector<std::string> sometimes;
+};
+
+const std::vector<std::string> kRecordFields = {
+    "structVersion", "targetType",    "targetID",         "targetVersion", "targetInstanceID",
+    "sourceID",      "sourceVersion", "sourceInstanceID", "requestID",     "isAsync",
+    "enableLog",     "mainThread",    "isMsgExternal",    "nullTexts"};
+
+std::vector<std::string> with(std::vector<std::string> fields, const std::vector<std::string>& more)
+{
+    fields.insert(fields.end(), more.begin(), more.end());
+    return fields;
+}
+
+/* Every line parses (no key twice), and has exactly the documented keys of
+   its kind, `kind` first. */
+void expectSchema(const std::string& output, const std::map<std::string, LineSchema>& schema)
+{
+    std::istringstream lines(output);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        VerdlesHost::JsonValue value;
+        std::string error;
+        ASSERT_TRUE(VerdlesHost::ParseJson(line, value, error)) << error << "\n" << line;
+        ASSERT_FALSE(value.members.empty()) << line;
+        EXPECT_EQ(value.members.front().first, "kind") << line;
+        const auto kind = schema.find(value.text("kind"));
+        ASSERT_NE(kind, schema.end()) << line;
+        for (const std::string& key : kind->second.always) {
+            EXPECT_NE(value.find(key), nullptr) << key << " missing in " << line;
+        }
+        for (const auto& member : value.members) {
+            const auto& known = kind->second;
+            EXPECT_TRUE(member.first == "kind" ||
+                        std::count(known.always.begin(), known.always.end(), member.first) +
+                                std::count(known.sometimes.begin(), known.sometimes.end(), member.first) !=
+                            0)
+                << member.first << " is not documented for " << line;
+        }
+    }
+    EXPECT_GT(count, 1u) << output;
+}
+
+TEST(HostToolRun, JsonLinesOfEveryModeHaveTheDocumentedFields)
+{
+    const std::map<std::string, LineSchema> session = {
+        {"session", {{"scenario", "description", "plugin"}, {"faultSeed", "faultPlan"}}},
+        {"call",
+         {{"seq", "step", "stepID", "function", "from", "to", "command", "payload", "reply", "replyHeap",
+           "replyReleased"},
+          with(kRecordFields, {"unfinished"})}},
+        {"send",
+         {with(kRecordFields, {"seq", "step", "depth", "from", "to", "command", "payload", "reply",
+                               "replyHeap", "releases"}),
+          {}}},
+        {"log", {{"step", "level", "module", "component", "text"}, {}}},
+        {"fault", {{"step", "text"}, {}}},
+        {"injected", {{"step", "text"}, {}}},
+        {"summary",
+         {{"hostCalls", "messagesPerTarget", "hostRepliesHandedOut", "hostRepliesReleased",
+           "hostRepliesOutstanding", "pluginHeapReplies", "pluginRepliesReleased", "faults", "notes",
+           "stillLoaded", "lifelines"},
+          {}}},
+        {"expectation", {{"name", "passed", "reason", "expected", "actual"}, {}}},
+        {"result", {{"passed"}, {"end", "expectationsSkipped"}}},
+    };
+    for (const std::string& arguments :
+         {std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml"),
+          std::string(VERDLES_TEST_PLUGIN_FRAGILE) + " --scenario " + data("test-plugin.xml") + " --faults 3",
+          std::string(VERDLES_TEST_PLUGIN_EXIT) + " --scenario " + data("test-plugin.xml"),
+          std::string(VERDLES_PANEL_LIBRARY)}) {
+        SCOPED_TRACE(arguments);
+        expectSchema(runTool(arguments + " --json").out, session);
+    }
+    const std::map<std::string, LineSchema> validate = {
+        {"check", {{"name", "result", "passed", "reason"}, {}}},
+        {"result", {{"plugin", "session", "passed", "checks", "counts"}, {}}},
+    };
+    const ToolRun checks = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --json");
+    expectSchema(checks.out, validate);
+    VerdlesHost::JsonValue result;
+    std::string error;
+    ASSERT_TRUE(
+        VerdlesHost::ParseJson(checks.out.substr(checks.out.rfind("{\"kind\":\"result\"")), result, error));
+    EXPECT_TRUE(result.flag("passed"));
+    EXPECT_EQ(result.find("counts")->integer("passed") + result.find("counts")->integer("skipped"),
+              result.integer("checks"));
+    const std::string recorded = output("schema.jsonl");
+    runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("test-plugin.xml") + " --record " +
+            recorded);
+    expectSchema(runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_CHANGED + " --json").out,
+                 {{"difference", {{"side", "line"}, {}}},
+                  {"result", {{"recording", "plugin", "same", "differences", "notes"}, {}}}});
+}
+
+/* Whether the file is valid against the JUnit schema, with libxml2's
+   complaint when not. */
+::testing::AssertionResult validJunit(const std::string& path)
+{
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(data("junit.xsd").c_str());
+    xmlSchemaPtr schema = xmlSchemaParse(parser);
+    xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema);
+    const int result = validator != nullptr ? xmlSchemaValidateFile(validator, path.c_str(), 0) : -1;
+    xmlSchemaFreeValidCtxt(validator);
+    xmlSchemaFree(schema);
+    xmlSchemaFreeParserCtxt(parser);
+    if (result == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << path << " is not valid JUnit XML (" << result << "):\n"
+                                         << readFile(path);
+}
+
+/* The <testcase> elements of a JUnit file, by name. */
+std::map<std::string, VerdlesHost::XmlElement> junitCases(const std::string& path)
+{
+    VerdlesHost::XmlElement root;
+    std::string error;
+    std::map<std::string, VerdlesHost::XmlElement> cases;
+    EXPECT_TRUE(VerdlesHost::ParseXmlTree(readFile(path), root, error)) << error;
+    for (const VerdlesHost::XmlElement& suite : root.children) {
+        for (const VerdlesHost::XmlElement& each : suite.children) {
+            cases[each.attribute("name")] = each;
+        }
+    }
+    return cases;
+}
+
+TEST(HostToolRun, JunitFilesFollowTheSchemaWithOneCasePerCheckOrExpectation)
+{
+    const std::string session = output("session-junit.xml");
+    runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml") +
+            " --junit=" + session);
+    ASSERT_TRUE(validJunit(session));
+    auto cases = junitCases(session);
+    EXPECT_EQ(cases.size(), 5u);  // three expectations, the contract checks, the end
+    EXPECT_EQ(cases["the UI hears about Init"].children.size(), 0u);
+    const VerdlesHost::XmlElement* failure = cases["Init answers Failure"].child("failure");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), "expected: \"Failure\"\nactual:   \"Success\"");
+    EXPECT_NE(failure->attribute("message").find("the reply was \"Success\""), std::string::npos);
+
+    const std::string crashed = output("crashed-junit.xml");
+    runTool(std::string(VERDLES_TEST_PLUGIN_EXIT) + " --scenario " + data("test-plugin.xml") + " --junit " +
+            crashed);
+    ASSERT_TRUE(validJunit(crashed));
+    EXPECT_NE(junitCases(crashed)["the session plays to its end"].child("error"), nullptr);
+
+    const std::string checks = output("validate-junit.xml");
+    const ToolRun run =
+        runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_CRASH + " --skip exports --junit " + checks);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_TRUE(validJunit(checks));
+    cases = junitCases(checks);
+    EXPECT_EQ(cases.size(), listedChecks().size());
+    EXPECT_NE(cases["exports"].child("skipped"), nullptr);
+    ASSERT_NE(cases["invalid-records"].child("error"), nullptr);
+    EXPECT_EQ(cases["invalid-records"].child("error")->attribute("type"), "crashed");
+    EXPECT_TRUE(cases["initialize-null-arguments"].children.empty());  // passed
 }
 
 TEST(HostToolRun, VersionAndHelpExitZeroOnStandardOutput)
