@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,83 @@ TEST(HostToolValidate, ALoadErrorIsOneLineAndExitStatusTwo)
         EXPECT_EQ(countOf(run.err, "\n"), 1u) << run.err;
         EXPECT_NE(run.err.find("cannot load the plug-in"), std::string::npos) << run.err;
     }
+}
+
+TEST(HostToolRun, PathsThatCannotBeUsedSayWhatTheyAre)
+{
+    const std::string unreadable = output("unreadable.xml");
+    std::ofstream(unreadable) << "<scenario/>";
+    chmod(unreadable.c_str(), 0);
+    const std::string foreign = output("foreign.so");
+    {
+        // The start of an ELF shared object for 64-bit ARM (or x86-64 on an
+        // ARM machine): a plug-in built for another machine.
+        std::ofstream file(foreign, std::ios::binary);
+        const unsigned char header[] = {
+            0x7f,
+            'E',
+            'L',
+            'F',
+            2,
+            1,
+            1,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            3,
+            0,
+#if defined(__aarch64__)
+            0x3e,
+#else
+            0xb7,
+#endif
+            0
+        };
+        file.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    const struct {
+        std::string arguments;
+        std::string error;
+    } cases[] = {
+        {std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + VERDLES_TOOL_TEST_DATA,
+         std::string(VERDLES_TOOL_TEST_DATA) + ": is a folder, not a file"},
+        {std::string(VERDLES_TEST_PLUGIN_good) + " --scenario /nonexistent/s.xml",
+         "/nonexistent/s.xml: no such file"},
+        {"validate " + foreign, "cannot load the plug-in: " + foreign + " is built for "},
+        {"validate /nonexistent/plugin.so", "cannot load the plug-in: /nonexistent/plugin.so no such file"},
+        {std::string(VERDLES_TOOL_TEST_DATA), "is a folder, not a file"},
+        {"compare /nonexistent/r.jsonl", "/nonexistent/r.jsonl: no such file"},
+        {std::string("validate ") + VERDLES_TOOL_TEST_DATA + "/stateful.xml", "is not an ELF shared library"},
+    };
+    for (const auto& item : cases) {
+        const ToolRun run = runTool(item.arguments);
+        EXPECT_EQ(run.exitCode, 2) << item.arguments;
+        EXPECT_EQ(countOf(run.err, "\n"), 1u) << run.err;
+        EXPECT_NE(run.err.find(item.error), std::string::npos) << item.arguments << ": " << run.err;
+    }
+    if (geteuid() != 0) {  // root reads any file
+        const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + unreadable);
+        EXPECT_NE(run.err.find("cannot be read: Permission denied"), std::string::npos) << run.err;
+    }
+}
+
+TEST(HostToolRun, AnExpectationThatMatchesNothingNamesTheTargetOrCommandMeant)
+{
+    const std::string scenario = output("slips.xml");
+    std::ofstream(scenario)
+        << "<scenario><session><initialize/><send command='Init'/><finalize/></session>"
+           "<expect><received to='prefs'/><received to='ui' command='Int'/></expect></scenario>";
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + scenario);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("nothing reached prefs (did you mean 'preferences'?)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("ui got \"Init\" (did you mean 'Init'?)"), std::string::npos) << run.out;
 }
 
 TEST(HostToolValidate, TheApplet_sOwnScenarioDrivesTheSessionChecks)

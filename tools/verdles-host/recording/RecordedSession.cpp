@@ -8,6 +8,7 @@
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/scenario/InputFile.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
 namespace VerdlesHost {
@@ -230,6 +231,11 @@ bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error)
 {
+    const std::string problem = InputFileProblem(path);
+    if (!problem.empty()) {
+        error = path + ": " + problem;
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be read";

@@ -1,6 +1,10 @@
 #include "Expectations.h"
 
 #include "XmlCompare.h"
+
+#include <algorithm>
+
+#include "tools/verdles-host/scenario/NearestName.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 
 namespace VerdlesHost {
@@ -68,26 +72,52 @@ std::vector<const TraceEvent*> sends(const SessionRecord& record)
     return found;
 }
 
-/* What came closest: the messages that reached the same service. */
+/* Every name a matcher's `to` could have meant: the services, and every
+   lifeline and applet id a message of the session went to. */
+std::vector<std::string> targetNames(const SessionRecord& record)
+{
+    std::vector<std::string> names = {"core", "container", "localization", "preferences", "ui", "process"};
+    for (const TraceEvent* event : sends(record)) {
+        for (const std::string& name : {event->to, event->record.targetID}) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
+/* What came closest: the messages that reached the same service, and the
+   name meant when the matcher's target or command is a slip. */
 std::string whatArrived(const MessageMatcher& matcher, const SessionRecord& record)
 {
     std::string list;
-    std::size_t shown = 0;
+    std::vector<std::string> commands;
     for (const TraceEvent* event : sends(record)) {
         if (!reaches(matcher, *event)) {
             continue;
         }
-        if (shown++ < 8) {
-            list += (list.empty() ? "" : ", ") + ("\"" + event->command + "\"");
+        if (std::find(commands.begin(), commands.end(), event->command) == commands.end()) {
+            commands.push_back(event->command);
         }
     }
-    if (shown > 8) {
+    for (std::size_t at = 0; at < commands.size() && at < 8; ++at) {
+        list += (list.empty() ? "" : ", ") + ("\"" + commands[at] + "\"");
+    }
+    if (commands.size() > 8) {
         list += ", ...";
     }
+    const auto command = matcher.fields.find("message");
+    const std::string commandHint =
+        command == matcher.fields.end() ||
+                std::find(commands.begin(), commands.end(), command->second) != commands.end()
+            ? std::string()
+            : DidYouMean(command->second, commands);
     if (matcher.to.empty()) {
-        return list.empty() ? "the plug-in sent nothing" : "the plug-in sent " + list;
+        return list.empty() ? "the plug-in sent nothing" : "the plug-in sent " + list + commandHint;
     }
-    return list.empty() ? "nothing reached " + matcher.to : matcher.to + " got " + list;
+    return list.empty() ? "nothing reached " + matcher.to + DidYouMean(matcher.to, targetNames(record))
+                        : matcher.to + " got " + list + commandHint;
 }
 
 ExpectationResult received(const Expectation& expectation, const SessionRecord& record)
