@@ -912,6 +912,30 @@ std::string renderedDom(const std::string& path)
     return status == 0 ? readFile(dom) : std::string();
 }
 
+/* A PNG of the page at `path` as the browser draws it, kept beside the
+   test's other output for a person to look at. */
+bool screenshot(const std::string& path, const std::string& png)
+{
+    char profile[] = "/tmp/verdles-chromium-XXXXXX";
+    if (mkdtemp(profile) == nullptr) {
+        return false;
+    }
+    std::remove(png.c_str());
+    const std::string command = chromium() +
+                                " --headless --disable-gpu --disable-quic --no-first-run --hide-scrollbars"
+                                " --disable-background-networking --disable-component-update --disable-sync"
+                                " --window-size=1400,2400 --user-data-dir=" +
+                                profile + (geteuid() == 0 ? " --no-sandbox" : "") + " --screenshot='" + png +
+                                "' 'file://" + path + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    std::system((std::string("rm -rf '") + profile + "'").c_str());
+    for (pid_t leftover : ownChildren()) {
+        kill(leftover, SIGKILL);
+        waitpid(leftover, nullptr, 0);
+    }
+    return status == 0 && readFile(png).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
 /* Measures, in the browser, every text of an SVG document: overlaps
    between texts, and labels reaching past their arrow or box. */
 const char* const kLabelCheck = R"js(const problems = [];
@@ -986,15 +1010,63 @@ TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
     EXPECT_NE(dom.find("<svg"), std::string::npos);
 }
 
+TEST(HostToolBrowser, AFailingRunIsMarkedInTheReportAndTheDiagram)
+{
+    if (chromium().empty()) {
+        GTEST_SKIP() << "no chromium on this machine (Debian package chromium; scripts/setup.sh installs it)";
+    }
+    const std::string report = output("failing-report.html");
+    const std::string svg = output("failing.svg");
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " +
+                                data("false-expectation.xml") + " --report " + report + " --diagram " + svg);
+    ASSERT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string dom = renderedDom(report);
+    ASSERT_FALSE(dom.empty());
+    EXPECT_NE(dom.find("<p id=\"result\" class=\"fail\">\u2718 result: FAIL</p>"), std::string::npos);
+    // The step whose reply was not accepted, by class and by a cross; the
+    // others as they were.
+    EXPECT_NE(
+        dom.find("<details class=\"step failed\" data-step=\"2\" data-id=\"Init\"><summary>\u2718 2. Init"),
+        std::string::npos)
+        << dom;
+    EXPECT_EQ(countOf(dom, "<details class=\"step\" "), 2u);
+    EXPECT_EQ(countOf(dom, "<tr class=\"expectation fail\"><td class=\"fail\">\u2718 FAIL</td>"), 2u);
+    EXPECT_NE(dom.find("<td class=\"expected\"><code>\"Failure\"</code></td><td class=\"actual\"><code>"
+                       "\"Success\"</code></td>"),
+              std::string::npos)
+        << dom;
+    // The diagram says FAIL, draws the failed step's arrows apart, and only
+    // the lifelines that took part.
+    VerdlesHost::XmlElement root;
+    std::string error;
+    ASSERT_TRUE(VerdlesHost::ParseXmlTree(readFile(svg), root, error)) << error;
+    std::vector<std::string> lifelines;
+    std::size_t failedArrows = 0;
+    std::string verdict;
+    for (const VerdlesHost::XmlElement& child : root.children) {
+        if (child.attribute("class") == "lifeline") {
+            lifelines.push_back(child.attribute("data-name"));
+        }
+        failedArrows += child.attribute("class") == "failed" ? 1 : 0;
+        verdict += child.attribute("class") == "verdict fail" ? child.text() : "";
+    }
+    EXPECT_EQ(verdict, "\u2718 FAIL");
+    EXPECT_EQ(failedArrows, 2u);  // Init and its reply
+    EXPECT_EQ(lifelines, (std::vector<std::string>{"host", "VerdlesPanel_BL", "core", "ui"}));
+    EXPECT_TRUE(screenshot(report, output("failing-report.png")));
+}
+
 TEST(HostToolBrowser, NoLabelOfTheDiagramOverlapsAnotherOrReachesPastItsArrow)
 {
     if (chromium().empty()) {
         GTEST_SKIP() << "no chromium on this machine (Debian package chromium; scripts/setup.sh installs it)";
     }
-    for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml")}) {
+    for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml"),
+                                        " --scenario " + data("false-expectation.xml")}) {
         const std::string svg = output("browser.svg");
         const std::string plugin = scenario.empty() ? VERDLES_PANEL_LIBRARY : VERDLES_TEST_PLUGIN_good;
-        ASSERT_EQ(runTool(plugin + scenario + " --diagram " + svg).exitCode, 0);
+        ASSERT_EQ(runTool(plugin + scenario + " --diagram " + svg).exitCode,
+                  scenario.find("false-expectation") == std::string::npos ? 0 : 1);
         const std::string text = readFile(svg);
         const std::string page = output("browser-svg.html");
         std::ofstream(page) << "<!DOCTYPE html><html><body>" << text.substr(text.find("<svg"))

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "tools/verdles-host/scenario/NearestName.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
+#include "tools/verdles-host/scenario/NearestName.h"
 
 namespace VerdlesHost {
 
@@ -188,6 +188,7 @@ ExpectationResult reply(const Expectation& expectation, const SessionRecord& rec
                         const PayloadFormatter& formatter)
 {
     ExpectationResult result;
+    result.step = expectation.step;
     for (const TraceEvent& event : record.events) {
         if (event.kind != TraceEvent::Kind::Call || event.stepID != expectation.step) {
             continue;

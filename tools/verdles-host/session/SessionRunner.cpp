@@ -42,6 +42,26 @@ bool SessionRecord::passed() const
     return summary.faults.empty() && end.empty();
 }
 
+std::set<std::size_t> SessionRecord::failedSteps() const
+{
+    std::set<std::size_t> failed;
+    for (const TraceEvent& event : events) {
+        if ((event.kind == TraceEvent::Kind::Call && event.unfinished) ||
+            event.kind == TraceEvent::Kind::Fault) {
+            failed.insert(event.step);
+        }
+    }
+    for (const ExpectationResult& result : expectations) {
+        for (const TraceEvent& event : events) {
+            if (!result.passed && !result.step.empty() && event.kind == TraceEvent::Kind::Call &&
+                event.stepID == result.step) {
+                failed.insert(event.step);
+            }
+        }
+    }
+    return failed;
+}
+
 MessageObject MessageOfStep(const Scenario& scenario, const Step& step)
 {
     MessageObject message;
