@@ -28,6 +28,9 @@
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
  *   FINALIZE_FAILS  finalize returns 0 after a session (a failed shutdown)
  *   V1_REFUSED      refuses records of version 1 as invalid
+ *   NULL_INIT_OK    initialize succeeds on a null argument text
+ *   NULL_FINAL_OK   finalize succeeds on a null text
+ *   UNKNOWN_ANSWERED answers a command it does not know with a text
  * and once not as a fault but as an applet that keeps state:
  *   STATEFUL        answers every handled command with a running count of
  *                   the messages before it (<added id="N" count="N"/>)
@@ -197,6 +200,13 @@ static const char* unterminatedText(void)
 
 VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
+#if defined(VERDLES_TEST_FAULT_NULL_INIT_OK)
+    if (commandLineArguments == NULL && init != NULL) {
+        hostSend = init->sendMessageFnPtr;
+        hostLog = init->logMessageFnPtr;
+        return 1;
+    }
+#endif
     if (commandLineArguments == NULL || init == NULL) {
         return 0;
     }
@@ -299,7 +309,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         hostLog(20, "TestPlugin", "", "", "", "processMessage %s: %s", record->message, record->xmlData);
     }
     if (!handles(record->message)) {
+#if defined(VERDLES_TEST_FAULT_UNKNOWN_ANSWERED)
+        return "UnknownCommand";
+#else
         return "";
+#endif
     }
     sendToHost("Applet", "VerdlesPanel_UI", record->message, record->xmlData);
 #if defined(VERDLES_TEST_FAULT_STATEFUL)
@@ -331,7 +345,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
 VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 {
     if (finalizeInfo == NULL) {
+#if defined(VERDLES_TEST_FAULT_NULL_FINAL_OK)
+        return 1;
+#else
         return 0;
+#endif
     }
 #if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
     atomic_store(&finalized, 1);
