@@ -678,7 +678,8 @@ std::vector<std::pair<std::string, std::string>> messageReplies(const SessionRec
 CheckVerdict checkRecordVersions(const CheckContext& context)
 {
     // Two fresh sessions, so that an applet whose replies depend on what
-    // came before answers both alike.
+    // came before answers both alike; each in a process of its own, as a
+    // library loaded twice into one process may keep its state.
     const PayloadFormatter formatter(false);
     std::vector<std::pair<std::string, std::string>> replies[2];
     for (int32_t version = 1; version <= 2; ++version) {
@@ -806,7 +807,7 @@ const std::vector<CheckDefinition>& CheckDefinitions()
         {"record-versions",
          "two fresh sessions, one with every record of version 1 (no request id) and one of version 2, get "
          "the same replies",
-         &checkRecordVersions, false, 2},
+         &checkRecordVersions, true, 2},
         {"unknown-command-empty", "an unknown command gets an empty reply", &checkUnknownCommand, false, 1},
         {"host-replies-released-once",
          "every host reply is read, then released exactly once, and never touched afterwards",
