@@ -31,6 +31,7 @@
  *   NULL_INIT_OK    initialize succeeds on a null argument text
  *   NULL_FINAL_OK   finalize succeeds on a null text
  *   UNKNOWN_ANSWERED answers a command it does not know with a text
+ *   DATA_INITIALIZE exports initialize as a data object, not a function
  * and once not as a fault but as an applet that keeps state:
  *   STATEFUL        answers every handled command with a running count of
  *                   the messages before it (<added id="N" count="N"/>)
@@ -198,6 +199,10 @@ static const char* unterminatedText(void)
 }
 #endif
 
+#if defined(VERDLES_TEST_FAULT_DATA_INITIALIZE)
+/* The header declares the function; the symbol is taken by an object. */
+VERDLES_PLUGIN_EXPORT const char initializeAsData[] __asm__("initialize") = "not code";
+#else
 VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
 #if defined(VERDLES_TEST_FAULT_NULL_INIT_OK)
@@ -239,6 +244,7 @@ VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, Initi
     sendToHost("Core", "Core", "GetAppletRelationshipInfo", "");
     return 1;
 }
+#endif
 
 VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
 {

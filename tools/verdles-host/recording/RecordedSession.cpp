@@ -8,6 +8,7 @@
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/OutputFile.h"
 #include "tools/verdles-host/scenario/InputFile.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
@@ -184,7 +185,7 @@ std::vector<ComparisonLine> diffSteps(const std::vector<std::vector<std::string>
 bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const PayloadFormatter& formatter,
                     const std::string& path, std::string& error)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ostringstream file;
     file << JsonObject()
                 .text("kind", "recording")
                 .number("version", 1)
@@ -221,12 +222,7 @@ bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const
         }
         file << line.str() << "\n";
     }
-    file.close();
-    if (!file) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, file.str(), error);
 }
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error)

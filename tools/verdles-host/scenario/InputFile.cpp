@@ -61,9 +61,7 @@ std::string InputFileProblem(const std::string& path)
     if (S_ISDIR(info.st_mode)) {
         return "is a folder, not a file";
     }
-    if (!S_ISREG(info.st_mode)) {
-        return "is not a regular file";
-    }
+    // A pipe or a device is read as it comes (--scenario <(...)).
     if (access(path.c_str(), R_OK) != 0) {
         return std::string("cannot be read: ") + std::strerror(errno);
     }
@@ -75,6 +73,10 @@ std::string PluginFileProblem(const std::string& path)
     const std::string problem = InputFileProblem(path);
     if (!problem.empty()) {
         return problem;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return "is not a regular file";
     }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

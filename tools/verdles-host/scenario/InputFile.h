@@ -11,7 +11,7 @@
 
 namespace VerdlesHost {
 
-/* Empty when `path` is a readable regular file, else what it is. */
+/* Empty when `path` is readable and not a folder, else what it is. */
 std::string InputFileProblem(const std::string& path);
 
 /* Empty when `path` is a readable ELF shared object for the machine the
