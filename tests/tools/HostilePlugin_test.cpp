@@ -38,7 +38,7 @@ std::string tag()
 
 std::string workDir()
 {
-    const std::string dir = std::string(VERDLES_TOOL_TEST_OUTPUT) + "/hostile";
+    std::string dir = std::string(VERDLES_TOOL_TEST_OUTPUT) + "/hostile";
     mkdir(dir.c_str(), 0700);
     return dir;
 }

@@ -3,7 +3,7 @@
 #include <VerdlesPanel/utils/internal/XPathCache.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNo
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -1,7 +1,7 @@
 // XPathEvaluation — evaluates a query on a document and hands back the
 // selected nodes, with compiled expressions from the thread's XPathCache.
 //
-//   internal::XPathEvaluation& xpath = internal::XPathEvaluation::forThisThread();
+//   verdles::detail::XPathEvaluation& xpath = verdles::detail::XPathEvaluation::forThisThread();
 //   std::string error;
 //   xmlNodePtr first = nullptr;
 //   if (xpath.selectFirst(doc, "//command/requestID", first, error) && first != nullptr) ...
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 class XPathEvaluation {
 public:
@@ -50,6 +50,6 @@ private:
     xmlXPathContextPtr context = nullptr;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -20,7 +20,7 @@ const char* const kDefaultArguments =
     "<appletInstanceID>1</appletInstanceID><appletDIR>/opt/verdles/VerdlesPanel</appletDIR>"
     "<isHighDPI>0</isHighDPI></CommandLineArguments>";
 
-const std::size_t kMaxScenarioBytes = 8u * 1024u * 1024u;
+const std::size_t kMaxScenarioBytes = std::size_t{8} * 1024 * 1024;
 
 /* Record fields a <send> may set and a matcher may test, besides the flags. */
 const std::set<std::string> kTextFields = {
