@@ -31,6 +31,7 @@ JunitCase junitCaseOf(const CheckResult& result)
 bool writeJunit(const std::string& path, const std::string& session, const std::vector<CheckResult>& results)
 {
     std::vector<JunitCase> cases;
+    cases.reserve(results.size());
     for (const CheckResult& result : results) {
         cases.push_back(junitCaseOf(result));
     }

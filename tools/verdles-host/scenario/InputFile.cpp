@@ -70,7 +70,7 @@ std::string InputFileProblem(const std::string& path)
 
 std::string PluginFileProblem(const std::string& path)
 {
-    const std::string problem = InputFileProblem(path);
+    std::string problem = InputFileProblem(path);
     if (!problem.empty()) {
         return problem;
     }

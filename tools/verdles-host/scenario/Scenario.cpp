@@ -71,7 +71,7 @@ std::vector<std::string> recordAttributes(std::vector<std::string> others)
         }
     }
     others.insert(others.end(), kFlagFields.begin(), kFlagFields.end());
-    others.push_back("structVersion");
+    others.emplace_back("structVersion");
     return others;
 }
 
@@ -161,7 +161,7 @@ void readServiceChildren(const XmlElement& service, std::map<std::string, ReplyS
             replies[required(child, "command")] = replyOf(child);
         } else if (!other(child)) {
             std::vector<std::string> allowed = otherNames;
-            allowed.push_back("reply");
+            allowed.emplace_back("reply");
             unexpected(child, service, allowed);
         }
     }
