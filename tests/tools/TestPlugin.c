@@ -26,9 +26,17 @@
  *   FRAGILE         reads a host reply without looking for null first
  *   FLOOD           processMessage writes to standard output without end
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
+ *   FINALIZE_FAILS  finalize returns 0 after a session (a failed shutdown)
+ *   V1_REFUSED      refuses records of version 1 as invalid
+ *   NULL_INIT_OK    initialize succeeds on a null argument text
+ *   NULL_FINAL_OK   finalize succeeds on a null text
+ *   UNKNOWN_ANSWERED answers a command it does not know with a text
  *   DATA_INITIALIZE exports initialize as a data object, not a function
  *   PLANTED         "Echo" crashes when its payload nests an <item> in an
  *                   <item> (a planted fault for the fuzzer to find)
+ * and once not as a fault but as an applet that keeps state:
+ *   STATEFUL        answers every handled command with a running count of
+ *                   the messages before it (<added id="N" count="N"/>)
  */
 #include <fcntl.h>
 #include <pthread.h>
@@ -200,6 +208,13 @@ VERDLES_PLUGIN_EXPORT const char initializeAsData[] __asm__("initialize") = "not
 #else
 VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
+#if defined(VERDLES_TEST_FAULT_NULL_INIT_OK)
+    if (commandLineArguments == NULL && init != NULL) {
+        hostSend = init->sendMessageFnPtr;
+        hostLog = init->logMessageFnPtr;
+        return 1;
+    }
+#endif
     if (commandLineArguments == NULL || init == NULL) {
         return 0;
     }
@@ -249,6 +264,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         *nowhere = 1;
     }
 #endif
+#if defined(VERDLES_TEST_FAULT_V1_REFUSED)
+    if (record->structVersion < 2) {
+        return "InvalidArguments";
+    }
+#endif
 #if defined(VERDLES_TEST_FAULT_EXIT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
         exit(0);
@@ -256,6 +276,8 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
 #endif
 #if defined(VERDLES_TEST_FAULT_ABORT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
+        /* Still in the C library's buffer when abort ends the process. */
+        printf("last words before abort");
         abort();
     }
 #endif
@@ -302,9 +324,23 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         hostLog(20, "TestPlugin", "", "", "", "processMessage %s: %s", record->message, record->xmlData);
     }
     if (!handles(record->message)) {
+#if defined(VERDLES_TEST_FAULT_UNKNOWN_ANSWERED)
+        return "UnknownCommand";
+#else
         return "";
+#endif
     }
     sendToHost("Applet", "VerdlesPanel_UI", record->message, record->xmlData);
+#if defined(VERDLES_TEST_FAULT_STATEFUL)
+    {
+        static unsigned handledSoFar;
+        char text[64];
+        ++handledSoFar;
+        snprintf(text, sizeof text, "<added id=\"%u\" count=\"%u\"/>", handledSoFar, handledSoFar);
+        *releaseOut = releaseText;
+        return copyText(text);
+    }
+#endif
     if (strcmp(record->message, "canSelfUpdate") == 0 || strcmp(record->message, "Echo") == 0) {
 #if defined(VERDLES_TEST_FAULT_CHANGED)
         const char* const canSelfUpdate = "<response><canSelfUpdate>0</canSelfUpdate></response>";
@@ -324,7 +360,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
 VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 {
     if (finalizeInfo == NULL) {
+#if defined(VERDLES_TEST_FAULT_NULL_FINAL_OK)
+        return 1;
+#else
         return 0;
+#endif
     }
 #if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
     atomic_store(&finalized, 1);
@@ -332,6 +372,9 @@ VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 #if defined(VERDLES_TEST_FAULT_HANG)
     for (;;) {
     }
+#endif
+#if defined(VERDLES_TEST_FAULT_FINALIZE_FAILS)
+    return 0;
 #endif
     return 1;
 }

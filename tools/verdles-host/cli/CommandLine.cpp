@@ -295,6 +295,8 @@ private:
         addText(app, "--record", session.record, "FILE.jsonl", "the session as JSON Lines, for compare");
         addText(app, "--timeline", session.timeline, "FILE.json",
                 "the session as a trace-event timeline (Perfetto, chrome://tracing)");
+        addText(app, "--junit", session.junit, "FILE.xml",
+                "a JUnit XML result file: one test case per expectation, the contract checks, the end");
         app.add_flag("--coverage", session.coverage, "which commands were sent and what the applet answered");
         app.add_flag("--min-coverage", session.minCoverage,
                      "--coverage, and fail when a command of the scenario's <commands> was never sent");
@@ -319,6 +321,8 @@ private:
         formatter->summary(validate, "boundary checks that any applet plug-in must pass");
         addSelection(*validate, arguments.selection, "the plug-in to check");
         validate->add_flag("--json", arguments.json, "the results as JSON Lines instead of the table");
+        addText(*validate, "--junit", arguments.junit, "FILE.xml",
+                "a JUnit XML result file: one test case per check");
         // One name per --check or --skip: a vector option would take the
         // plug-in after it as a second name.
         validate->add_option("--check", arguments.checks, "only this check (repeatable)")
@@ -451,6 +455,7 @@ private:
         session.report = AbsolutePath(session.report);
         session.record = AbsolutePath(session.record);
         session.timeline = AbsolutePath(session.timeline);
+        session.junit = AbsolutePath(session.junit);
         invocation.mode = Mode::Session;
     }
 
@@ -477,6 +482,7 @@ private:
         if (arguments.selection.plugin.empty() && !arguments.list) {
             throw UsageError{"validate needs the plug-in to check"};
         }
+        arguments.junit = AbsolutePath(arguments.junit);
         checkNames(arguments.checks, "--check");
         checkNames(arguments.skips, "--skip");
         for (const std::string& name : arguments.skips) {

@@ -6,6 +6,7 @@
 #include "tools/verdles-host/coverage/CommandCoverage.h"
 #include "tools/verdles-host/output/DiagramWriter.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/JunitWriter.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 #include "tools/verdles-host/output/ReportWriter.h"
 #include "tools/verdles-host/output/TerminalText.h"
@@ -51,6 +52,12 @@ bool writeOutputs(const SessionArguments& arguments, const Scenario& scenario, c
         return false;
     }
     if (!arguments.timeline.empty() && !WriteTimeline(record, arguments.timeline, error)) {
+        std::cerr << "verdles-host: " << error << "\n";
+        return false;
+    }
+    if (!arguments.junit.empty() &&
+        !WriteJunit(arguments.junit, "verdles-host session " + record.scenarioName,
+                    JunitCasesOfSession(record), error)) {
         std::cerr << "verdles-host: " << error << "\n";
         return false;
     }

@@ -18,6 +18,7 @@ struct SessionArguments {
     std::string report;
     std::string record;
     std::string timeline;
+    std::string junit;         // a JUnit XML result file
     bool coverage = false;     // the command coverage after the session
     bool minCoverage = false;  // ... and a failure when a listed command was never sent
     bool verbose = false;
