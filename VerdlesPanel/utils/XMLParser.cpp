@@ -6,14 +6,15 @@
 
 #include <exception>
 #include <mutex>
+#include <thread>
 
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/internal/LogForwarding.h>
 #include <VerdlesPanel/utils/internal/Utf8Validation.h>
-#include <VerdlesPanel/utils/internal/XPathEvaluation.h>
 #include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
 #include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/internal/XmlThreadState.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
@@ -74,26 +75,45 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 }  // namespace
 
 // The document and everything else the parser owns. Queries run in the
-// thread's evaluation context, pointed at the document for each query.
+// thread's evaluation context (XmlThreadState), pointed at the document for
+// each query; a parser counts as a use of its maker thread's state for as
+// long as it lives.
 struct XMLParser::Impl {
     internal::XmlNodeOwnership owned;
+    const std::thread::id maker = std::this_thread::get_id();
 
-    Impl() { initLibxmlOnce(); }
+    Impl()
+    {
+        initLibxmlOnce();
+        internal::XmlThreadState::addUse();
+    }
+
+    ~Impl()
+    {
+        if (std::this_thread::get_id() == maker) {
+            internal::XmlThreadState::dropUse();
+        }
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     xmlDocPtr document() const { return owned.document(); }
 
     bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        return internal::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
+        const internal::XmlThreadUse use;
+        return internal::XmlThreadState::current().xpath.selectNodes(document(), query, nodes, error);
     }
 
     // The first selected node, or null when nothing is selected or on an
     // error.
     xmlNodePtr selectFirst(const std::string& query)
     {
+        const internal::XmlThreadUse use;
         xmlNodePtr first = nullptr;
         std::string error;
-        internal::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
+        internal::XmlThreadState::current().xpath.selectFirst(document(), query, first, error);
         return first;
     }
 };
@@ -103,6 +123,11 @@ XMLParser::XMLParser() : XMLParser(nullptr) {}
 XMLParser::XMLParser(void* loggerObject) : logger(loggerObject), impl(std::make_unique<Impl>()) {}
 
 XMLParser::~XMLParser() = default;
+
+void XMLParser::KeepThreadCaches(bool keep)
+{
+    internal::XmlThreadState::keepOnThisThread(keep);
+}
 
 void XMLParser::setLogger(void* loggerObject)
 {
