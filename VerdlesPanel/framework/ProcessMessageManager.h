@@ -54,9 +54,11 @@ public:
     // The order of the virtual operations below is part of the binary
     // interface shared with applets built separately: do not reorder.
     virtual ~ProcessMessageManager();
-    /* Keeps the host's callbacks, points the utility log at the host's log
-       callback and reads the identity from the <CommandLineArguments/>
-       document. True. */
+    /* Keeps the host's callbacks in the gateway and reads the identity from
+       the <CommandLineArguments/> document. True. (The host's log callback
+       is installed by the exported initialize before it calls this, for
+       the framework's lines and the utilities' alike, so an override that
+       skips this base call still logs.) */
     virtual bool initialize(const char* commandLineArguments, InitializationStructure* init);
     /* Destroys every registered instance and empties the registry. False. */
     virtual bool finalize(const char* finalizeInfo);

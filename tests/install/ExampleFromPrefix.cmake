@@ -22,13 +22,15 @@ endforeach()
 build_example(${prefix} ${WORK_DIR}/example)
 
 # The installed panel library and the example built from the prefix, in one
-# process.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env PANEL_LIBRARY=${prefix}/lib/libVerdlesPanel.so.1
-                        GREETER_LIBRARY=${WORK_DIR}/example/Greeter.so ${TWO_APPLETS_TEST}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(rc)
-  message(FATAL_ERROR "the installed panel and the example in one process:\n${out}${err}")
-endif()
+# process, and each unloaded and loaded again.
+foreach(test IN ITEMS ${TWO_APPLETS_TEST} ${RELOAD_TEST})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PANEL_LIBRARY=${prefix}/lib/libVerdlesPanel.so.1
+                          GREETER_LIBRARY=${WORK_DIR}/example/Greeter.so ${test}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "the installed panel and the example built from the prefix (${test}):\n${out}${err}")
+  endif()
+endforeach()
 
 # --- pkg-config -------------------------------------------------------------------------
 find_program(PKG_CONFIG pkg-config REQUIRED)
