@@ -94,6 +94,9 @@ bool TestApplet::initialize(const char* commandLineArguments, InitializationStru
     if (throwOnInitialize) {
         throw std::bad_alloc();
     }
+    if (skipBaseInitialize) {
+        return true;
+    }
     return ProcessMessageManager::initialize(commandLineArguments, init);
 }
 
@@ -110,6 +113,7 @@ void FrameworkTest::SetUp()
     TestApplet::RegisterHandlers();
     TestApplet& applet = TheApplet();
     applet.throwOnInitialize = false;
+    applet.skipBaseInitialize = false;
     applet.factory = nullptr;
     applet.appletID.clear();
     applet.appletVersion.clear();
