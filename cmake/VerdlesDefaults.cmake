@@ -29,9 +29,15 @@ set(VERDLES_MODULE_ROOT ${PROJECT_SOURCE_DIR}/VerdlesPanel)
 
 # Warnings as errors apply to our own code only: third-party headers come in
 # through imported targets, which CMake marks as system include directories.
+# GCC gives inline variables and the statics of inline functions the
+# STB_GNU_UNIQUE binding, and one such exported symbol makes the dynamic
+# loader mark the whole library as never to be unloaded: dlclose would keep
+# it, and a host that loads it again would get the old state. Our code is
+# built without it (the test exported_symbols checks the library).
 function(verdles_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${VERDLES_WARNINGS}>
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fno-gnu-unique>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
 endfunction()
 

@@ -144,6 +144,11 @@ TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
 
     EXPECT_EQ(greeter.finalize(""), 1);
     panel.finalize("");
+    // Unloaded, so that the next case's copies meet none of this case's
+    // (a panel loaded with RTLD_GLOBAL would lend its exported tables to
+    // another copy of itself).
+    EXPECT_EQ(dlclose(greeter.handle), 0);
+    EXPECT_EQ(dlclose(panel.handle), 0);
 
     // Each logs through its own callback under its own module name (the
     // utilities name themselves).

@@ -36,6 +36,15 @@ if(NOT all MATCHES "PelixUtils::XMLParser::initWithXMLString")
   message(FATAL_ERROR "PelixUtils::XMLParser is not exported")
 endif()
 
+# No exported symbol is unique (STB_GNU_UNIQUE): one would keep the library
+# loaded after dlclose.
+execute_process(COMMAND readelf -W -C --dyn-syms ${LIBRARY} OUTPUT_VARIABLE dynamic_symbols)
+string(REGEX MATCHALL "[^\n]* UNIQUE [^\n]*" unique "${dynamic_symbols}")
+if(unique)
+  string(REPLACE ";" "\n  " unique "${unique}")
+  message(FATAL_ERROR "unique symbols, which make the library impossible to unload:\n  ${unique}")
+endif()
+
 # Writable exported variables and the dynamic list.
 execute_process(COMMAND readelf -W -S ${LIBRARY} OUTPUT_VARIABLE sections)
 string(REPLACE "\n" ";" section_lines "${sections}")
