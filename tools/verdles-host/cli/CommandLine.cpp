@@ -34,8 +34,8 @@ const char* const kSessionDescription =
     "own: the scenario FILE.xml, or without one the panel's default session (for\n"
     "libVerdlesPanel.so) or a generic session (initialize as the applet id taken\n"
     "from the file name or --applet-id, one unknown command, finalize). PLUGIN.so\n"
-    "defaults to the scenario's <plugin>, then to libVerdlesPanel.so beside the\n"
-    "tool's folder. `verdles-host MODE --help` describes a mode.";
+    "defaults to the scenario's <plugin>, then to the libVerdlesPanel.so.1 installed\n"
+    "with the tool (or the build tree's). `verdles-host MODE --help` describes a mode.";
 const char* const kValidateDescription =
     "Runs every boundary check (--list names them) in a process of its own, in\n"
     "parallel, with the session of --scenario, the default or the generic one, and\n"
