@@ -92,11 +92,7 @@ endif()
 
 # The layout check: every C and C++ file as .clang-format says.
 if(VERDLES_BUILD_TESTS)
-  find_program(VERDLES_CLANG_FORMAT NAMES clang-format-14 clang-format)
-  if(NOT VERDLES_CLANG_FORMAT)
-    message(FATAL_ERROR "the format test needs clang-format (Debian package clang-format; "
-                        "scripts/setup.sh installs it)")
-  endif()
+  verdles_find_program(VERDLES_CLANG_FORMAT clang-format REQUIRED FOR "the format test" NAMES clang-format-14)
   add_test(NAME format
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCLANG_FORMAT=${VERDLES_CLANG_FORMAT}
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the tools need.
 # As root it runs apt-get; otherwise it prints the command to run.
+#
+# The one list of the project's packages: everything the build, the tests,
+# the benchmarks, the fuzz targets, the docs and the packaging use. Each
+# package that cmake/VerdlesDependencies.cmake names for a dependency of the
+# build must be here (the test `dependencies` checks it), and
+# scripts/fresh-machine.sh proves the list on a new Debian 12 root.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential libc6-dev cmake pkg-config git mawk dpkg
   libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   libcli11-dev
   valgrind gzip binutils doxygen dpkg-dev file
   chromium

@@ -4,6 +4,7 @@
 # installed .pc files: relocatable, the shared library's usable without
 # any dependency's .pc, and the kit's enough to build an applet by hand.
 include(${CMAKE_CURRENT_LIST_DIR}/BuildExample.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/VerdlesDependencies.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} RESULT_VARIABLE rc
@@ -33,7 +34,7 @@ foreach(test IN ITEMS ${TWO_APPLETS_TEST} ${RELOAD_TEST})
 endforeach()
 
 # --- pkg-config -------------------------------------------------------------------------
-find_program(PKG_CONFIG pkg-config REQUIRED)
+verdles_find_program(PKG_CONFIG pkg-config REQUIRED FOR "the installed .pc files' checks")
 set(pcdir ${prefix}/lib/pkgconfig)
 # Only our own .pc files are visible: a consumer of the shared library needs
 # no dependency's development files. The tree is moved after installing, and

@@ -1,5 +1,6 @@
 # cmake -P script: install BUILD_DIR into WORK_DIR/prefix, then configure,
 # build and run the consumer in SOURCE_DIR against it.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/VerdlesDependencies.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
                 RESULT_VARIABLE rc)
@@ -28,7 +29,7 @@ if(rc)
   message(FATAL_ERROR "consumer failed: ${rc}")
 endif()
 # pkg-config finds the installed library too.
-find_program(PKG_CONFIG pkg-config)
+verdles_find_program(PKG_CONFIG pkg-config FOR "the pkg-config check of the installed library")
 if(PKG_CONFIG)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${WORK_DIR}/prefix/lib/pkgconfig
                           ${PKG_CONFIG} --libs --cflags verdles-panel

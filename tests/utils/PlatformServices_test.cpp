@@ -227,6 +227,23 @@ TEST_F(VolumeTest, NetworkDrivesByTypeOrByARemoteSource)
     }
 }
 
+TEST_F(VolumeTest, ARootThatIsNoMountOfItsOwnIsTheRootVolume)
+{
+    // A chroot made from a folder: the table lists the mounts inside it, not
+    // the one holding it.
+    writeFile(at("mountinfo"), "30 22 0:40 / " + at("nfs") + " rw - nfs4 server:/export rw\n");
+    std::string volume;
+    EXPECT_TRUE(FileUtils::GetVolumeNameOfPath("/", volume));
+    EXPECT_EQ(volume, "/");
+    EXPECT_FALSE(FileUtils::isPathANetworkDrive("/"));
+    EXPECT_TRUE(FileUtils::GetVolumeNameOfPath(at("nfs/deeper"), volume));
+    EXPECT_EQ(volume, "nfs");
+    // Another file system that the table does not list is no volume.
+    volume = "unchanged";
+    EXPECT_FALSE(FileUtils::GetVolumeNameOfPath("/proc/self", volume));
+    EXPECT_EQ(volume, "unchanged");
+}
+
 TEST(VolumeOnThisMachine, TheRootMountIsFound)
 {
     std::string volume;

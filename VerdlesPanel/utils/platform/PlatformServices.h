@@ -70,11 +70,14 @@
  * a shell and waited for (it hands the path to the desktop and exits); its
  * exit status is ignored.
  *
- * Volumes: the mount holding a path comes from stat and
- * /proc/self/mountinfo (the entry of the path's device whose mount point is
- * the longest prefix of the resolved path). Its name is the file-system
- * label (from /dev/disk/by-label) when it has one, else the last component
- * of the mount point ("/" for the root mount). A mount is on the network
+ * Volumes: the mount holding a path is the entry of /proc/self/mountinfo
+ * whose mount point is the longest prefix of the resolved path (of equal
+ * ones the last, the mount on top). A root made from a folder (a chroot) is
+ * not in that table; a path that no entry holds and that lies on the root's
+ * device (stat) is then on the root volume, "/" without source or type.
+ * A volume's name is the file-system label (from /dev/disk/by-label) when
+ * it has one, else the last component of the mount point ("/" for the root
+ * mount). A mount is on the network
  * when its type is a network one (nfs, nfs4, cifs, smb3, smbfs, afpfs,
  * fuse.sshfs, ...) or its source names a host ("host:/path", "user@host:"):
  * local pseudo file systems (tmpfs, proc, overlay) also have sources that

@@ -1,9 +1,11 @@
-// Volumes: the mount holding a path (statfs and /proc/self/mountinfo), its
-// name, and whether it is on the network.
+// Volumes: the mount holding a path (statfs and /proc/self/mountinfo, stat
+// for a root that is no mount of its own), its name, and whether it is on
+// the network.
 
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 #include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
+#include <sys/stat.h>
 #include <sys/vfs.h>
 
 #include <cerrno>
@@ -89,6 +91,22 @@ bool findMountInTable(const std::string& resolved, MountEntry& mount)
     return found;
 }
 
+/* A root made from a folder (a chroot) is no mount of its own: the table
+   leaves out the mount holding it, since its mount point lies outside the
+   root. A path on the root's device then lies on the root volume, whose
+   source and type cannot be seen from here. */
+bool onUnlistedRoot(const std::string& resolved, MountEntry& mount)
+{
+    struct stat path;
+    struct stat root;
+    if (::stat(resolved.c_str(), &path) != 0 || ::stat("/", &root) != 0 || path.st_dev != root.st_dev) {
+        return false;
+    }
+    mount = MountEntry();
+    mount.mountPoint = "/";
+    return true;
+}
+
 /* The nearest existing path at or above `path`. */
 bool existingAncestor(std::string path, bool tryParents, std::string& existing)
 {
@@ -148,7 +166,7 @@ bool FindMountOfPath(const std::string& path, bool tryParents, MountEntry& mount
             return false;
         }
         std::string resolved = ResolvedPath(existing);
-        return !resolved.empty() && findMountInTable(resolved, mount);
+        return !resolved.empty() && (findMountInTable(resolved, mount) || onUnlistedRoot(resolved, mount));
     } catch (const std::bad_alloc&) {
         return false;
     }
