@@ -4,7 +4,9 @@
 // using (the container client, the handler tables, the child panels), so
 // one that comes while another call is still running — from inside the
 // host's send callback — is refused. processMessage may nest: handlers
-// send, and a host may deliver a message back before it answers.
+// send, and a host may deliver a message back before it answers; each
+// level costs stack, so a call nested deeper than kMaxNestedCalls is
+// refused like an invalid record.
 #include <exception>
 
 #include <VerdlesPanel/framework/MessageObject.h>
@@ -24,6 +26,10 @@ const char kNoReply[] = "";
 
 // How many calls into the library are running on the host's thread.
 int callsRunning = 0;
+
+// Far more than any exchange of messages needs, and a small part of the
+// smallest thread stack a host would run the library on.
+constexpr int kMaxNestedCalls = 64;
 
 /* Counts one call into the library for as long as it runs. */
 class RunningCall {
@@ -117,6 +123,11 @@ int32_t initialize(const char* commandLineArguments, InitializationStructure* in
 const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
 {
     if (!MessageObject::IsValidMessageStruct(record)) {
+        return kInvalidArguments;
+    }
+    if (callsRunning >= kMaxNestedCalls) {
+        VERDLES_LOG(kHostLogError, "", "processMessage refused: calls nested more than %d deep",
+                    kMaxNestedCalls);
         return kInvalidArguments;
     }
     const RunningCall running;

@@ -124,7 +124,9 @@ VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, Initi
  * to releaseOutputString, which the host calls once with the reply).
  * An invalid record (null, or a null text among targetType..xmlData) gets
  * the static "InvalidArguments" and `*releaseOut` is not written, so set it
- * to null before the call. */
+ * to null before the call. Calls may nest (a host may deliver a message
+ * from inside its send callback), at most 64 deep: a call nested deeper
+ * is refused the same way, with a log line. */
 VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut);
 
 /* Shuts the applet down. The applet's result, or 0 for a null argument. */

@@ -194,13 +194,15 @@ VERDLES_EXPORT bool GetFilePathsWithExtensionAtPath(const std::string& directory
                                                     void* logger = nullptr);
 
 /* The whole file as UTF-8 text: read as UTF-8, else as UTF-16 with a
-   byte-order mark. False for a missing or unreadable file or invalid text. */
+   byte-order mark. False for a missing or unreadable file, one that is not
+   a regular file (a FIFO or device is refused without waiting on it), one
+   larger than 64 MiB, or invalid text. */
 VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, std::string& content,
                                             void* logger = nullptr);
 
 /* `data` = the first min(size, maxBytes) bytes of the file (cleared first).
-   False when the file cannot be opened or read; an empty file gives true
-   and no bytes. */
+   False when the file cannot be opened or read or is not a regular file;
+   an empty file gives true and no bytes. */
 VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
                                             std::vector<char>& data, void* logger = nullptr);
 

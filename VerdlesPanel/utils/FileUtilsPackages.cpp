@@ -126,7 +126,7 @@ bool stringForKey(plist_t dict, const char* key, std::string& value)
 
 int runDiskImageTool(const std::vector<std::string>& arguments, std::string* report = nullptr)
 {
-    return platform::RunTool(platform::CurrentSettings().hdiutilPath, arguments, report);
+    return platform::RunTool(platform::CurrentSettings().hdiutilPath, arguments, report, kMaxToolReportBytes);
 }
 
 /* The first mount point of the first image entry whose "image-path" names

@@ -20,6 +20,7 @@
 #ifndef VERDLES_UTILS_STRINGUTILS_H
 #define VERDLES_UTILS_STRINGUTILS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -179,10 +180,16 @@ VERDLES_EXPORT bool MatchRegularExpression(const std::string& pattern, const std
 VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
                                                     const std::string& replacement,
                                                     bool caseSensitive = true);
-/* Inflates gzip data up to the end of its (first) gzip stream. Empty input
-   gives empty output. False, `out` unchanged, for corrupt data or data that
-   ends before the end of the stream. */
+/* The most GunzipString inflates when the caller names no bound. */
+constexpr std::size_t kGunzipDefaultMaxBytes = 64u * 1024u * 1024u;
+/* Inflates gzip data up to the end of its (first) gzip stream, at most
+   `maxOutputBytes` of output (kGunzipDefaultMaxBytes in the two-argument
+   form): inflating stops as soon as the output would pass that bound.
+   Empty input gives empty output. False, `out` unchanged, for corrupt
+   data, data that ends before the end of the stream, or a stream that
+   inflates to more than the bound. */
 VERDLES_EXPORT bool GunzipString(const std::string& gzipped, std::string& out);
+VERDLES_EXPORT bool GunzipString(const std::string& gzipped, std::string& out, std::size_t maxOutputBytes);
 /* Sets major, minor, revision, build from the first four "."-separated
    pieces (atoi) that exist; always true. */
 VERDLES_EXPORT bool GetPackageVersionFromPackageVersionString(const std::string& s, PackageVersion& v);

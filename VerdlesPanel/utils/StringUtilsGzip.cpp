@@ -2,6 +2,7 @@
 #include <VerdlesPanel/utils/StringUtils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include <zlib.h>
@@ -42,9 +43,10 @@ private:
 };
 
 /* Inflates `input` into `buffer` (filled from its start, grown by `step`
-   whenever full) and trims it to the bytes produced; true only when the end
-   of the gzip stream is reached. */
-bool inflateAll(const std::string& input, std::string& buffer, size_t step)
+   whenever full, never beyond `limit` bytes) and trims it to the bytes
+   produced; true only when the end of the gzip stream is reached within
+   the limit. Inflating stops as soon as the limit is full. */
+bool inflateAll(const std::string& input, std::string& buffer, size_t step, size_t limit)
 {
     Inflater inflater;
     if (!inflater.ready()) {
@@ -56,7 +58,10 @@ bool inflateAll(const std::string& input, std::string& buffer, size_t step)
     int status = Z_OK;
     while (status == Z_OK) {
         if (produced == buffer.size()) {
-            buffer.resize(buffer.size() + step);
+            if (buffer.size() == limit) {
+                break;  // full: the stream goes on past the limit
+            }
+            buffer.resize(buffer.size() + std::min(step, limit - buffer.size()));
         }
         // zlib counts in uInt: hand it the input and room in pieces.
         if (stream.avail_in == 0 && consumed < input.size()) {
@@ -72,8 +77,8 @@ bool inflateAll(const std::string& input, std::string& buffer, size_t step)
         produced += room - stream.avail_out;
     }
     buffer.resize(produced);
-    // Corrupt data, or input that stops before the stream's end, is a
-    // failure, never a short success.
+    // Corrupt data, input that stops before the stream's end, or a stream
+    // that inflates past the limit is a failure, never a short success.
     return inflater.end() && status == Z_STREAM_END;
 }
 
@@ -81,14 +86,22 @@ bool inflateAll(const std::string& input, std::string& buffer, size_t step)
 
 bool GunzipString(const std::string& gzipped, std::string& out)
 {
+    return GunzipString(gzipped, out, kGunzipDefaultMaxBytes);
+}
+
+bool GunzipString(const std::string& gzipped, std::string& out, size_t maxOutputBytes)
+{
     if (gzipped.empty()) {
         out.clear();
         return true;
     }
     try {
-        std::string buffer(gzipped.size(), '\0');
+        // One byte past the most the caller takes tells a stream that
+        // ends exactly there from one that goes on.
+        const size_t limit = maxOutputBytes < SIZE_MAX ? maxOutputBytes + 1 : SIZE_MAX;
+        std::string buffer(std::min(gzipped.size(), limit), '\0');
         const size_t step = std::max<size_t>(gzipped.size() / 2, 1);
-        if (!inflateAll(gzipped, buffer, step)) {
+        if (!inflateAll(gzipped, buffer, step, limit) || buffer.size() > maxOutputBytes) {
             return false;
         }
         out.swap(buffer);

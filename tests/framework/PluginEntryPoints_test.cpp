@@ -132,6 +132,29 @@ TEST_F(EntryPointsTest, AHandlerMaySendBeforeItReturns)
     EXPECT_EQ(host->pluginReleases(), 1u);
 }
 
+TEST_F(EntryPointsTest, CallsNestedTooDeepAreRefusedWithALogLine)
+{
+    // The host answers every send by delivering the same message again, so
+    // each level nests one call deeper until the library refuses one.
+    int deepest = 0;
+    host->route("Core", "", "Nested", [&](const SimulatedHost::SentMessage&) {
+        ++deepest;
+        return Reply::Text(host->processMessage(Incoming("SendsFirst", "<q/>")).text);
+    });
+    EXPECT_EQ(host->processMessage(Incoming("SendsFirst", "<q/>")).text, "InvalidArguments");
+    EXPECT_EQ(deepest, 64);
+    int refusals = 0;
+    for (const SimulatedHost::LogLine& line : host->logLines()) {
+        if (line.text == "processMessage refused: calls nested more than 64 deep") {
+            ++refusals;
+        }
+    }
+    EXPECT_EQ(refusals, 1);
+    // Once the calls have returned, the next one is served again.
+    host->route("Core", "", "Nested", Reply::Text("answered"));
+    EXPECT_EQ(host->processMessage(Incoming("SendsFirst")).text, "answered");
+}
+
 TEST_F(EntryPointsTest, WithoutASendCallbackHandlersGetNoReplies)
 {
     host->setSendCallbackEnabled(false);

@@ -410,16 +410,18 @@ TEST_F(FileUtilsTest, BoundedReads)
 {
     writeFile(at("f"), "0123456789");
     writeFile(at("empty"), "");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
     struct Case {
         std::string path;
         unsigned long limit;
         bool result;
         std::string bytes;
     };
+    // A FIFO nobody writes to and an endless device are refused at once.
     const std::vector<Case> cases = {
         {at("f"), 4, true, "0123"}, {at("f"), 10, true, "0123456789"}, {at("f"), 100, true, "0123456789"},
         {at("f"), 0, true, ""},     {at("empty"), 8, true, ""},        {at("missing"), 8, false, ""},
-        {root, 8, false, ""},
+        {root, 8, false, ""},       {at("fifo"), 8, false, ""},        {"/dev/zero", 8, false, ""},
     };
     for (const Case& c : cases) {
         std::vector<char> data = {'s', 't', 'a', 'l', 'e'};
@@ -452,9 +454,11 @@ TEST_F(FileUtilsTest, WholeTextReadsUtf8ThenUtf16WithAMark)
         EXPECT_EQ(FileUtils::LoadContentOfFileAtPath(at("text"), content), c.result) << c.what;
         EXPECT_EQ(content, c.text) << c.what;
     }
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
     std::string content = "unchanged";
-    EXPECT_FALSE(FileUtils::LoadContentOfFileAtPath(at("missing"), content));
-    EXPECT_FALSE(FileUtils::LoadContentOfFileAtPath(root, content));
+    for (const std::string& path : {at("missing"), root, at("fifo"), std::string("/dev/zero")}) {
+        EXPECT_FALSE(FileUtils::LoadContentOfFileAtPath(path, content)) << path;
+    }
     EXPECT_EQ(content, "unchanged");
 }
 

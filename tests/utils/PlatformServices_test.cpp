@@ -41,6 +41,18 @@ TEST_F(ToolRunnerTest, ReadsOutputLargerThanAPipeBeforeWaiting)
     EXPECT_EQ(out.size(), 1000000u);
 }
 
+TEST_F(ToolRunnerTest, OutputPastTheBoundEndsTheTool)
+{
+    // An endless writer is ended, not waited for; what it wrote is dropped.
+    writeScript(at("endless"), "exec yes");
+    std::string out = "untouched";
+    EXPECT_EQ(platform::RunTool(at("endless"), {}, &out, 100000), -1);
+    EXPECT_EQ(out, "untouched");
+    writeScript(at("exact"), "head -c 100000 /dev/zero");
+    EXPECT_EQ(platform::RunTool(at("exact"), {}, &out, 100000), 0);
+    EXPECT_EQ(out.size(), 100000u);
+}
+
 TEST_F(ToolRunnerTest, FailuresToStartOrToExitAreMinusOne)
 {
     EXPECT_EQ(platform::RunTool(at("missing"), {}), -1);

@@ -703,6 +703,23 @@ TEST_F(GunzipTest, InflatesWhatTheGzipToolWrote)
     EXPECT_GT(samples_[1].size(), compressed_[1].size() * 500);
 }
 
+TEST_F(GunzipTest, OutputStopsAtTheBound)
+{
+    const std::string& zeros = samples_[1];
+    std::string out = "untouched";
+    EXPECT_FALSE(StringUtils::GunzipString(compressed_[1], out, zeros.size() - 1));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_FALSE(StringUtils::GunzipString(compressed_[1], out, 0));
+    EXPECT_TRUE(StringUtils::GunzipString(compressed_[1], out, zeros.size()));
+    EXPECT_TRUE(out == zeros);
+    // The bound without a third argument: a stream one byte larger fails.
+    const std::string past = gzipWithTool(std::string(StringUtils::kGunzipDefaultMaxBytes + 1, 'z'));
+    if (!past.empty()) {
+        EXPECT_FALSE(StringUtils::GunzipString(past, out));
+        EXPECT_TRUE(out == zeros);
+    }
+}
+
 TEST_F(GunzipTest, EmptyInputGivesEmptyOutput)
 {
     std::string out = "stale";

@@ -132,8 +132,22 @@ TEST_F(XMLParserTest, FilesAreParsedLenientlyButNeedARootElement)
         ASSERT_EQ(log.lines.size(), 2u);
         EXPECT_EQ(log.lines[1].text.rfind("Error Description ", 0), 0u);
     }
-    XMLParser directory{&log};
-    EXPECT_FALSE(directory.initWithXMLPath(dir));
+    // Only regular files are read: a FIFO or a device never blocks or
+    // floods the read.
+    ASSERT_EQ(::mkfifo((dir + "/fifo.xml").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } unreadable[] = {{dir, "is a directory"},
+                      {dir + "/fifo.xml", "not a regular file"},
+                      {"/dev/zero", "not a regular file"}};
+    for (const auto& c : unreadable) {
+        XMLParser parser{&log};
+        log.lines.clear();
+        EXPECT_FALSE(parser.initWithXMLPath(c.path)) << c.path;
+        ASSERT_EQ(log.lines.size(), 2u) << c.path;
+        EXPECT_EQ(log.lines[1].text, std::string("Error Description ") + c.reason);
+    }
 }
 
 TEST_F(XMLParserTest, ExternalEntitiesAreNeverLoaded)

@@ -123,10 +123,12 @@ Settings& CurrentSettings();
    input from /dev/null. When `standardOutput` is non-null the child's
    standard output goes to a pipe that is read to its end (into
    *standardOutput, replacing it) before the child is waited for, so a large
-   output cannot block it. Returns the exit status (0-255), or -1 when the
-   program could not be started or did not exit normally. */
+   output cannot block it; an output of more than `maxOutputBytes` is not
+   read further: the child is killed and the call fails with *standardOutput
+   untouched. Returns the exit status (0-255), or -1 when the program could
+   not be started, did not exit normally, or its output was too large. */
 int RunTool(const std::string& program, const std::vector<std::string>& arguments,
-            std::string* standardOutput = nullptr);
+            std::string* standardOutput = nullptr, std::size_t maxOutputBytes = 16u * 1024u * 1024u);
 
 /* A path made safe to pass to a tool as one argument: a relative path that
    begins with "-" gets "./" in front, so that the tool cannot take it for
@@ -263,10 +265,10 @@ bool SetOwner(const std::string& path, unsigned int ownerID, unsigned int groupI
 
 /* ---- Files ---- */
 
-/* Reads the first min(size, maxBytes) bytes of the file at `path` into
-   `bytes` (replacing it; fewer when the file shrinks meanwhile, none when
-   it is empty). False, `bytes` empty, when it cannot be opened, described
-   or read. */
+/* Reads the first min(size, maxBytes) bytes of the regular file at `path`
+   into `bytes` (replacing it; fewer when the file shrinks meanwhile, none
+   when it is empty). False, `bytes` empty, when it cannot be opened,
+   described or read, or is not a regular file. */
 bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::vector<char>& bytes);
 
 /* A whole file mapped read-only and private, unmapped with its owner. The
@@ -279,7 +281,7 @@ public:
         None,
         Open,  // the file cannot be opened
         Stat,  // it cannot be described
-        Map,   // it is empty or cannot be mapped
+        Map,   // it is empty, not a regular file, or cannot be mapped
     };
 
     explicit MappedFile(const std::string& path);
@@ -312,12 +314,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& content);
    the temporary. */
 bool CopyItem(const std::string& source, const std::string& destination, bool replace);
 
-/* Reads a whole file as text: UTF-8, else UTF-16 with a byte-order mark,
-   converted to UTF-8. False when the file cannot be read or is neither. */
+/* The most ReadTextFile reads. */
+constexpr std::size_t kMaxTextFileBytes = 64u * 1024u * 1024u;
+
+/* Reads a whole regular file of at most kMaxTextFileBytes as text: UTF-8,
+   else UTF-16 with a byte-order mark, converted to UTF-8. False when the
+   file cannot be read, is not a regular file, is larger, or is neither. */
 bool ReadTextFile(const std::string& path, std::string& text);
 
 /* Reads the bytes of the regular file at `path` (symbolic links followed)
-   into `bytes`, replacing it. False, `bytes` untouched and the reason in
+   into `bytes`, replacing it; like every whole-file read of this layer it
+   opens the path without blocking, so that a FIFO cannot stall it. False, `bytes` untouched and the reason in
    `error`, when the file cannot be opened or read (the system's message),
    is a directory ("is a directory") or another kind of non-regular file
    ("not a regular file"), or holds more than `maxBytes` bytes ("file too

@@ -25,11 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/* The bounds of what this file reads whole. */
+constexpr size_t kMaxStatusFileBytes = 64 * 1024;         // /proc/self/status
+constexpr size_t kMaxHiddenListBytes = 16 * 1024 * 1024;  // a ".hidden" list
+
 /* The process's file-creation mask, read without changing it. */
 mode_t currentUmask()
 {
     std::string status;
-    if (ReadWholeFile("/proc/self/status", status) == 0) {
+    if (ReadWholeFile("/proc/self/status", status, kMaxStatusFileBytes) == 0) {
         size_t at = status.find("\nUmask:");
         if (at != std::string::npos) {
             return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8) & 0777);
@@ -159,7 +163,7 @@ bool setHiddenFlag(const std::string& directory, bool hidden)
     std::string parent = ParentPart(standard);
     std::string listPath = (parent == "/" ? "" : parent) + "/.hidden";
     std::string list;
-    int error = ReadWholeFile(listPath, list);
+    int error = ReadWholeFile(listPath, list, kMaxHiddenListBytes);
     if (error != 0 && error != ENOENT) {
         return false;
     }
@@ -227,7 +231,7 @@ bool ReadTextFile(const std::string& path, std::string& text)
 {
     try {
         std::string bytes;
-        if (ReadWholeFile(path, bytes) != 0) {
+        if (ReadWholeFile(path, bytes, kMaxTextFileBytes) != 0) {
             return false;
         }
         if (internal::IsValidUtf8(bytes)) {
@@ -243,24 +247,15 @@ bool ReadTextFile(const std::string& path, std::string& text)
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error)
 {
     try {
-        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat info {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-            error = std::strerror(errno);
-            return false;
+        const int failure = ReadWholeFile(path, bytes, maxBytes);
+        switch (failure) {
+        case 0: return true;
+        case EISDIR: error = "is a directory"; break;
+        case kNotARegularFile: error = "not a regular file"; break;
+        case EFBIG: error = "file too large"; break;
+        default: error = std::strerror(failure); break;
         }
-        if (!S_ISREG(info.st_mode)) {
-            error = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
-            return false;
-        }
-        const int failure = static_cast<unsigned long long>(info.st_size) > maxBytes
-                                ? EFBIG
-                                : ReadToEnd(fd.get(), bytes, maxBytes);
-        if (failure != 0) {
-            error = failure == EFBIG ? "file too large" : std::strerror(failure);
-            return false;
-        }
-        return true;
+        return false;
     } catch (const std::bad_alloc&) {
         return false;
     }

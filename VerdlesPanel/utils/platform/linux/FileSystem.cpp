@@ -173,9 +173,9 @@ bool SetOwner(const std::string& path, unsigned int ownerID, unsigned int groupI
 bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<char>& bytes)
 {
     bytes.clear();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    FileDescriptor fd;
+    struct stat st {};
+    if (OpenRegularFile(path, fd, st) != 0) {
         return false;
     }
     if (st.st_size <= 0) {
@@ -197,7 +197,7 @@ MappedFile::MappedFile(const std::string& path)
         failure_ = Failure::Open;
     } else if (::fstat(fd.get(), &st) != 0) {
         failure_ = Failure::Stat;
-    } else if (st.st_size <= 0) {
+    } else if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
         failure_ = Failure::Map;
     } else {
         const size_t size = static_cast<size_t>(st.st_size);

@@ -21,6 +21,9 @@ namespace Platform {
 
 namespace {
 
+/* logind's state files and user-dirs.dirs hold a few short lines. */
+constexpr size_t kMaxStateFileBytes = 64 * 1024;
+
 /* The value of "KEY=value" in a logind state file, or empty. */
 std::string stateValue(const std::string& text, const std::string& key)
 {
@@ -57,7 +60,7 @@ bool findConsoleUid(uid_t& uid)
 {
     const std::string& logind = CurrentSettings().logindDirectory;
     std::string seat;
-    if (ReadWholeFile(logind + "/seats/seat0", seat) != 0) {
+    if (ReadWholeFile(logind + "/seats/seat0", seat, kMaxStateFileBytes) != 0) {
         return false;
     }
     std::string session = stateValue(seat, "ACTIVE");
@@ -65,7 +68,7 @@ bool findConsoleUid(uid_t& uid)
         return false;
     }
     std::string state;
-    if (ReadWholeFile(logind + "/sessions/" + session, state) != 0 ||
+    if (ReadWholeFile(logind + "/sessions/" + session, state, kMaxStateFileBytes) != 0 ||
         !isGraphicalSessionType(stateValue(state, "TYPE"))) {
         return false;
     }
@@ -97,10 +100,18 @@ bool findPasswordEntry(uid_t uid, struct passwd& entry, std::vector<char>& buffe
     if (file.empty()) {
         return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found;
     }
-    FILE* stream = std::fopen(file.c_str(), "re");
+    // Opened without blocking and only when it is a regular file; read a
+    // line at a time, each bounded by the buffer.
+    FileDescriptor fd;
+    struct stat info {};
+    if (OpenRegularFile(file, fd, info) != 0) {
+        return false;
+    }
+    FILE* stream = ::fdopen(fd.get(), "r");
     if (!stream) {
         return false;
     }
+    fd.release();
     while (::fgetpwent_r(stream, &entry, buffer.data(), buffer.size(), &found) == 0) {
         if (found->pw_uid == uid) {
             break;
@@ -206,7 +217,7 @@ std::string unescapeShellQuoted(const std::string& value)
 std::string documentsFromUserDirs(const FolderOwner& owner)
 {
     std::string text;
-    if (ReadWholeFile(owner.configHome + "/user-dirs.dirs", text) != 0) {
+    if (ReadWholeFile(owner.configHome + "/user-dirs.dirs", text, kMaxStateFileBytes) != 0) {
         return std::string();
     }
     const std::string key = "XDG_DOCUMENTS_DIR=\"";

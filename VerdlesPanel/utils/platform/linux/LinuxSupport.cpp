@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,13 +22,35 @@ void FileDescriptor::reset(int fd)
     fd_ = fd;
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes)
+int OpenRegularFile(const std::string& path, FileDescriptor& fd, struct stat& info)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return errno;
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+        const int error = errno;
+        fd.reset();
+        return error;
     }
-    return ReadToEnd(fd.get(), bytes, SIZE_MAX);
+    if (!S_ISREG(info.st_mode)) {
+        fd.reset();
+        return S_ISDIR(info.st_mode) ? EISDIR : kNotARegularFile;
+    }
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes)
+{
+    FileDescriptor fd;
+    struct stat info {};
+    const int error = OpenRegularFile(path, fd, info);
+    if (error != 0) {
+        return error;
+    }
+    // The size is only a hint (files under /proc say 0): the read itself
+    // stops past the bound.
+    if (info.st_size > 0 && static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        return EFBIG;
+    }
+    return ReadToEnd(fd.get(), bytes, maxBytes);
 }
 
 int ReadToEnd(int fd, std::string& bytes, size_t maxBytes)

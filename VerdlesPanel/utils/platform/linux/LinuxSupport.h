@@ -4,7 +4,10 @@
 #ifndef VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H
 #define VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -34,9 +37,22 @@ private:
     int fd_;
 };
 
-/* Reads the whole file into `bytes` (replacing it). 0 on success, else
-   the errno of the failure (ENOMEM when it cannot be stored). */
-int ReadWholeFile(const std::string& path, std::string& bytes);
+/* What OpenRegularFile gives for something at the path that is neither a
+   regular file nor a directory (a FIFO, a device, a socket). */
+constexpr int kNotARegularFile = ENODEV;
+
+/* Opens `path` for reading without blocking, so that a FIFO or device at
+   the path cannot stall the open, and keeps it only when it is a regular
+   file (symbolic links followed; reading a regular file never blocks).
+   0 on success, else the errno of the failure, EISDIR for a directory and
+   kNotARegularFile for any other kind of file; `info` receives its fstat. */
+int OpenRegularFile(const std::string& path, FileDescriptor& fd, struct stat& info);
+
+/* Reads the whole regular file into `bytes` (replacing it), at most
+   `maxBytes` of it. 0 on success, else the errno of the failure (as
+   OpenRegularFile; ENOMEM when it cannot be stored, EFBIG when it holds
+   more than `maxBytes`). Every caller names the bound of what it reads. */
+int ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes);
 
 /* Reads from `fd` to its end, or until more than `maxBytes` bytes have
    come, into `bytes` (replacing it). 0 on success, else the errno of the

@@ -4,6 +4,7 @@
 #include <VerdlesPanel/utils/platform/linux/LinuxSupport.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,9 +38,12 @@ private:
     bool ok_ = false;
 };
 
-/* False when the output could not be stored; the pipe is then closed by the
-   caller, so the child cannot block on it. */
-bool readToEnd(int fd, std::string& out)
+/* What reading a tool's output came to. */
+enum class Capture { Complete, TooLarge, NotStored };
+
+/* Reads to the end of the output, or until more than `maxBytes` have come
+   (what came is then kept, one chunk at most past the bound). */
+Capture readUpTo(int fd, std::string& out, size_t maxBytes)
 {
     char buffer[8192];
     try {
@@ -47,12 +51,15 @@ bool readToEnd(int fd, std::string& out)
             ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
                 out.append(buffer, static_cast<size_t>(n));
+                if (out.size() > maxBytes) {
+                    return Capture::TooLarge;
+                }
             } else if (n == 0 || errno != EINTR) {
-                return true;
+                return Capture::Complete;
             }
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        return Capture::NotStored;
     }
 }
 
@@ -68,7 +75,7 @@ int waitForExit(pid_t pid)
 }
 
 int spawnAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                 std::string* standardOutput)
+                 std::string* standardOutput, size_t maxOutputBytes)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -103,15 +110,20 @@ int spawnAndWait(const std::string& program, const std::vector<std::string>& arg
     if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0) {
         return -1;
     }
-    bool stored = true;
+    Capture capture = Capture::Complete;
     if (standardOutput) {
         // Our copy of the write end must go, or the read never sees the end.
         writeEnd.reset();
-        stored = readToEnd(readEnd.get(), captured);
+        capture = readUpTo(readEnd.get(), captured, maxOutputBytes);
         readEnd.reset();
+        if (capture != Capture::Complete) {
+            // Nothing more is read: a tool that went on writing, or waits
+            // with its output unread, is ended rather than waited for.
+            ::kill(pid, SIGKILL);
+        }
     }
     int status = waitForExit(pid);
-    if (!stored) {
+    if (capture != Capture::Complete) {
         return -1;
     }
     if (standardOutput) {
@@ -123,10 +135,10 @@ int spawnAndWait(const std::string& program, const std::vector<std::string>& arg
 }  // namespace
 
 int RunTool(const std::string& program, const std::vector<std::string>& arguments,
-            std::string* standardOutput)
+            std::string* standardOutput, std::size_t maxOutputBytes)
 {
     try {
-        return spawnAndWait(program, arguments, standardOutput);
+        return spawnAndWait(program, arguments, standardOutput, maxOutputBytes);
     } catch (const std::bad_alloc&) {
         return -1;
     }

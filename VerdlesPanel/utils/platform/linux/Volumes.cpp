@@ -19,6 +19,9 @@ namespace Platform {
 
 namespace {
 
+/* A mount table of tens of thousands of mounts fits many times over. */
+constexpr size_t kMaxMountTableBytes = 16 * 1024 * 1024;
+
 /* Whether text[from, from + count) lies inside the text and holds only
    characters of `set`. */
 bool runOf(const std::string& text, size_t from, size_t count, const char* set)
@@ -76,7 +79,7 @@ bool isUnder(const std::string& path, const std::string& mountPoint)
 bool findMountInTable(const std::string& resolved, MountEntry& mount)
 {
     std::string table;
-    if (ReadWholeFile(CurrentSettings().mountInfoPath, table) != 0) {
+    if (ReadWholeFile(CurrentSettings().mountInfoPath, table, kMaxMountTableBytes) != 0) {
         return false;
     }
     bool found = false;
