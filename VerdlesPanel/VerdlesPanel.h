@@ -17,6 +17,7 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/framework/ClassFunctionMapper.h>
 #include <VerdlesPanel/framework/ExternalGatewayBase.h>
+#include <VerdlesPanel/framework/MessageForwarder.h>
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/OutgoingMessage.h>
 #include <VerdlesPanel/framework/PluginInterface.h>

@@ -30,6 +30,7 @@ set(VERDLES_DEBIAN_PACKAGES
   "libplist-2.0=libplist-dev"
   "libutf8proc=libutf8proc-dev"
   "uuid=uuid-dev"
+  "libsodium=libsodium-dev"
   "pugixml=libpugixml-dev"
   # programs
   "awk=mawk"

@@ -11,7 +11,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential libc6-dev cmake pkg-config git mawk dpkg
-  libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev
+  libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   libcli11-dev
   valgrind gzip binutils doxygen dpkg-dev file

@@ -7,10 +7,16 @@
 namespace {
 
 // Resizing and copying costs a third of assign()'s general replace, and
-// within the text's capacity neither allocates.
+// within the text's capacity neither allocates. A text that outgrows the
+// buffer is assigned: resize would fill the new buffer with zeros only to
+// overwrite them.
 void assignText(std::string& target, const char* text)
 {
     const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length > target.capacity()) {
+        target.assign(text, length);
+        return;
+    }
     if (target.size() != length) {  // resize is a call even when nothing changes
         target.resize(length);
     }

@@ -2,6 +2,14 @@
 
 namespace {
 
+std::size_t textSizes(const MessageObject& message)
+{
+    return message.targetType.size() + message.targetID.size() + message.targetVersion.size() +
+           message.targetInstanceID.size() + message.sourceID.size() + message.sourceVersion.size() +
+           message.sourceInstanceID.size() + message.requestID.size() + message.message.size() +
+           message.xmlData.size();
+}
+
 std::size_t textBytes(const MessageObject& message)
 {
     return message.targetType.capacity() + message.targetID.capacity() + message.targetVersion.capacity() +
@@ -29,7 +37,10 @@ ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool)
 ReusableMessageObjects::Lease::~Lease()
 {
     --owner.leasesHeld;
-    if (textBytes(*leased) > kKeptBytes) {
+    // Large buffers stay while large messages keep coming (dropping them
+    // would make every such message pay for new buffers, page by page)
+    // and go once a message that fits the limit has used them.
+    if (textBytes(*leased) > kKeptBytes && textSizes(*leased) <= kKeptBytes) {
         owner.objects[owner.leasesHeld].reset();  // made again on its next lease
     }
 }

@@ -10,8 +10,10 @@
  * Leases nest: a call that re-enters the same path while a lease is held
  * (a send that comes back into the library) gets an object of its own,
  * one per depth. A leased object holds whatever its last user left in it.
- * An object whose texts hold more than kKeptBytes when its lease ends is
- * dropped, so one large payload is not kept for the life of the library.
+ * An object whose buffers hold more than kKeptBytes is dropped when a
+ * lease ends whose texts fit in kKeptBytes: a run of large payloads reuses
+ * the buffers, and one large payload is not kept for the life of the
+ * library.
  * [host thread] Not locked.
  */
 #ifndef VERDLES_FRAMEWORK_REUSABLEMESSAGEOBJECTS_H
@@ -25,7 +27,8 @@
 
 class ReusableMessageObjects {
 public:
-    /* The most text bytes an object may hold and still be kept. */
+    /* The most buffer bytes an object keeps once a message that fits
+       them has used it. */
     static constexpr std::size_t kKeptBytes = 64 * 1024;
 
     /* The use of one kept object, for as long as the lease lives. */

@@ -18,11 +18,11 @@
 #include <string>
 
 #include <VerdlesPanel/container_client/ContainerClient.h>
+#include <VerdlesPanel/framework/MessageForwarder.h>
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
-#include <VerdlesPanel/framework/ReusableMessageObjects.h>
 #include <VerdlesPanel/panel/ChildPanel.h>
 #include <VerdlesPanel/utils/VerdlesExport.h>
 
@@ -60,9 +60,8 @@ public:
     ProcessMessageOutput SendMessageToUIAndChildPanels(const MessageObject& message);
     /* Forwards to every child; "Success", or for "canSelfUpdate" an owned
        <response> document ("0" when some child answered "0"). Each child
-       gets a copy through the virtual sendMessage; on an object that is
-       exactly this class (whose sendMessage is the base's) the same record
-       goes straight to the gateway, without copying the message. */
+       gets what the virtual sendMessage sends for a retargeted copy
+       (MessageForwarder: no copy where the base sendMessage is in use). */
     ProcessMessageOutput SendMessageToChildPanels(const MessageObject& message);
     ProcessMessageOutput SignInComplete(const MessageObject& message);
     ProcessMessageOutput SignedOut(const MessageObject& message);
@@ -96,8 +95,8 @@ public:
     void getLocaleForApplet(std::string& locale);
 
 private:
-    /* The copies SendMessageToChildPanels forwards, one per nesting depth. */
-    ReusableMessageObjects forwardedCopies;
+    /* What SendMessageToChildPanels forwards with, one object per nesting depth. */
+    MessageForwarder forwarder;
 
     void registerCommands();
     void replaceContainerClient();

@@ -212,21 +212,12 @@ bool XMLParser::initWithRootElement(const std::string& name)
         return false;
     }
     return noThrow(false, [&] {
-        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(AsXml("1.0")), xmlFreeDoc);
-        // A dictionary, as a parsed document has: the element names a
-        // record repeats are kept once instead of copied per element.
-        if (doc != nullptr) {
-            doc->dict = xmlDictCreate();
-        }
-        xmlNodePtr root = doc != nullptr && doc->dict != nullptr
-                              ? internal::NewElement(doc.get(), name, std::string())
-                              : nullptr;
-        if (root == nullptr) {
+        xmlDocPtr doc = internal::NewDocumentWithRoot(name);
+        if (doc == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
             return false;
         }
-        xmlDocSetRootElement(doc.get(), root);
-        impl->owned.adoptDocument(doc.release());
+        impl->owned.adoptDocument(doc);
         return true;
     });
 }
@@ -631,7 +622,10 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
         XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
         return false;
     }
-    internal::LinkAsLastChild(asNode(parent), element);
+    if (internal::AppendChild(asNode(parent), element) == nullptr) {
+        xmlFreeNode(element);
+        return false;
+    }
     child = element;
     return true;
 }

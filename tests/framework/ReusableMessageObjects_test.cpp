@@ -1,5 +1,5 @@
 // Kept message objects: one per nesting depth, reused once a lease ends,
-// and not kept when a large payload passed through.
+// and large buffers given up once a small message has used them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,12 +28,20 @@ TEST(ReusableMessageObjects, NestedLeasesGetTheirOwnObjectAndEndedOnesAreReused)
     EXPECT_GE(again.object().xmlData.capacity(), 1000u);  // its buffer is kept
 }
 
-TEST(ReusableMessageObjects, AnObjectHoldingALargePayloadIsNotKept)
+TEST(ReusableMessageObjects, ALargePayloadsBuffersServeTheNextLargeOneAndGoAfterASmallOne)
 {
     ReusableMessageObjects kept;
+    const std::string large(ReusableMessageObjects::kKeptBytes + 1, 'x');
+    const char* buffer = nullptr;
     {
         ReusableMessageObjects::Lease lease(kept);
-        lease.object().xmlData.assign(ReusableMessageObjects::kKeptBytes + 1, 'x');
+        lease.object().xmlData = large;
+        buffer = lease.object().xmlData.data();
+    }
+    {
+        ReusableMessageObjects::Lease lease(kept);
+        EXPECT_EQ(lease.object().xmlData.data(), buffer);  // kept for the next large payload
+        lease.object().xmlData = "small";
     }
     ReusableMessageObjects::Lease after(kept);
     EXPECT_LT(after.object().xmlData.capacity(), ReusableMessageObjects::kKeptBytes);

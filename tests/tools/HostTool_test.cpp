@@ -193,6 +193,8 @@ TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
         {VERDLES_TEST_PLUGIN_HANG, "--cpu-limit 1 --timeout 60", "finalize-null-argument", "timed-out",
          "exceeded the CPU-time limit of 1 s"},
         {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "exports", "failed", "does not export finalize"},
+        {VERDLES_TEST_PLUGIN_DATA_INITIALIZE, "", "exports", "failed",
+         "does not export initialize .exported as data, not as a function."},
         {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "replies-never-null", "skipped",
          "needs the three entry points"},
         {VERDLES_TEST_PLUGIN_FORK, "--timeout 2", "replies-never-null", "passed", "every reply a text"},

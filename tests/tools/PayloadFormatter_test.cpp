@@ -37,6 +37,14 @@ TEST(PayloadFormatter, MasksSecretElementsAndAttributesInAnyLetterCase)
     for (const MaskCase& item : cases) {
         EXPECT_EQ(formatter.format(item.input).full, item.full) << item.input;
     }
+    // Thousands of secrets in one reply: each masked, in one walk.
+    std::string many = "<r>";
+    std::string manyMasked = "<r>";
+    for (int at = 0; at < 4000; ++at) {
+        many += "<token>t" + std::to_string(at) + "</token>";
+        manyMasked += "<token>***</token>";
+    }
+    EXPECT_EQ(formatter.format(many + "</r>").full, manyMasked + "</r>");
 }
 
 TEST(PayloadFormatter, ShowSecretsLeavesEverything)

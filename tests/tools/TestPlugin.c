@@ -26,6 +26,7 @@
  *   FRAGILE         reads a host reply without looking for null first
  *   FLOOD           processMessage writes to standard output without end
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
+ *   DATA_INITIALIZE exports initialize as a data object, not a function
  */
 #include <fcntl.h>
 #include <pthread.h>
@@ -190,6 +191,10 @@ static const char* unterminatedText(void)
 }
 #endif
 
+#if defined(VERDLES_TEST_FAULT_DATA_INITIALIZE)
+/* The header declares the function; the symbol is taken by an object. */
+VERDLES_PLUGIN_EXPORT const char initializeAsData[] __asm__("initialize") = "not code";
+#else
 VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     if (commandLineArguments == NULL || init == NULL) {
@@ -224,6 +229,7 @@ VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, Initi
     sendToHost("Core", "Core", "GetAppletRelationshipInfo", "");
     return 1;
 }
+#endif
 
 VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, ReleaseOutputFn* releaseOut)
 {

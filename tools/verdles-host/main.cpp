@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     using namespace VerdlesHost;
     int exitStatus = kExitUsage;
     try {
-        BecomeSubreaper();
+        StartContainment();
         const Invocation invocation = ParseCommandLine(argc, argv, std::cout, std::cerr);
         switch (invocation.mode) {
         case Mode::Exit: exitStatus = invocation.exitStatus; break;

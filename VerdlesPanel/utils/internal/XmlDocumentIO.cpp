@@ -4,8 +4,10 @@
 #include <libxml/xmlsave.h>
 
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/internal/XmlDocumentWriter.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
+#include <VerdlesPanel/utils/internal/XmlNodes.h>
 
 namespace PelixUtils::internal {
 
@@ -62,8 +64,10 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     // network resource is loaded, and libxml2's expansion limits stay on.
     // Names and short texts live in the document's dictionary: every move
     // out of the document goes through xmlDOMWrapAdoptNode, which re-homes
-    // them, so no node ever points into a dictionary it outlives.
-    int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // them, so no node ever points into a dictionary it outlives. COMPACT
+    // keeps a short text inside its node: one allocation instead of two.
+    int options =
+        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     if (lenient) {
         options |= XML_PARSE_RECOVER;
     }
@@ -86,6 +90,30 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     }
     xmlFreeParserCtxt(context);
     return result;
+}
+
+xmlDocPtr NewDocumentWithRoot(const std::string& name)
+{
+    if (!IsValidName(name)) {
+        return nullptr;
+    }
+    if (name.find(':') == std::string::npos) {
+        const std::string text = "<" + name + "/>";
+        ParsedDocument parsed = ParseDocument(text.data(), text.size(), false);
+        if (parsed.doc != nullptr) {
+            return parsed.doc;
+        }
+    }
+    // A prefixed name (its namespace is not declared) or a name the
+    // parser's limits refuse: a document of our own, without a dictionary.
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = doc != nullptr ? NewElement(doc, name, std::string()) : nullptr;
+    if (root == nullptr) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    xmlDocSetRootElement(doc, root);
+    return doc;
 }
 
 bool DumpNode(xmlNodePtr node, std::string& out)
@@ -112,6 +140,11 @@ bool DumpNode(xmlNodePtr node, std::string& out)
 
 bool DumpDocument(xmlDocPtr doc, std::string& out)
 {
+    // The direct writer gives libxml2's bytes for every common document;
+    // libxml2 itself writes the rest.
+    if (WriteIndentedDocument(doc, out)) {
+        return true;
+    }
     XmlErrorCapture capture;
     xmlChar* memory = nullptr;
     int size = 0;

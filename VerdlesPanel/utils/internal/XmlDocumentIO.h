@@ -25,6 +25,12 @@ struct ParsedDocument {
 // gone. Never loads an external entity, DTD or network resource.
 ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient);
 
+// A new document holding only the element `name`, or null when `name` is
+// not a valid element name or memory runs out. Made as a parsed document
+// is, with the parser's dictionary, so that the names a record repeats are
+// kept once instead of copied per element.
+xmlDocPtr NewDocumentWithRoot(const std::string& name);
+
 // Compact serialisation of one node, UTF-8 text as is.
 bool DumpNode(xmlNodePtr node, std::string& out);
 

@@ -75,10 +75,10 @@ bool XmlNodeOwnership::setTextContent(xmlNodePtr node, const std::string& value)
     }
     if (!value.empty()) {
         xmlNodePtr text = xmlNewDocTextLen(node->doc, AsXml(value), static_cast<int>(value.size()));
-        if (text == nullptr) {
+        if (text == nullptr || xmlAddChild(node, text) == nullptr) {  // no children: nothing to merge with
+            xmlFreeNode(text);
             return false;
         }
-        LinkAsLastChild(node, text);
     }
     return true;
 }
@@ -90,9 +90,9 @@ void XmlNodeOwnership::MoveUnder(xmlNodePtr child, xmlNodePtr parent)
     if (child->doc != parent->doc) {
         // Re-homes names, texts and namespaces into the destination document.
         xmlDOMWrapAdoptNode(nullptr, child->doc, child, parent->doc, parent, 0);
-        LinkAsLastChild(parent, child);
+        AppendChild(parent, child);
     } else {
-        LinkAsLastChild(parent, child);
+        AppendChild(parent, child);
         if (child->type == XML_ELEMENT_NODE) {
             xmlDOMWrapReconcileNamespaces(nullptr, child, 0);
         }

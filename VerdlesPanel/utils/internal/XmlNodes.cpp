@@ -112,71 +112,42 @@ bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node)
     return false;
 }
 
-void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child)
+xmlNodePtr AppendChild(xmlNodePtr parent, xmlNodePtr child)
 {
-    child->parent = parent;
-    child->next = nullptr;
-    child->prev = parent->last;
-    if (parent->last != nullptr) {
-        parent->last->next = child;
-    } else {
-        parent->children = child;
+    xmlNodePtr last = parent->last;
+    if (child->type != XML_TEXT_NODE || last == nullptr || last->type != XML_TEXT_NODE) {
+        return xmlAddChild(parent, child);
     }
-    parent->last = child;
+    // xmlAddChild would merge the text into the last one and free `child`:
+    // link a stand-in instead and put the text in its place, which
+    // xmlReplaceNode does without merging.
+    xmlNodePtr standIn = xmlNewDocComment(parent->doc, nullptr);
+    if (standIn == nullptr || xmlAddChild(parent, standIn) == nullptr) {
+        xmlFreeNode(standIn);
+        return nullptr;
+    }
+    xmlReplaceNode(standIn, child);
+    xmlFreeNode(standIn);
+    return child;
 }
-
-namespace {
-
-// A text node holding `value`. A short text is kept in the node itself, in
-// the fields a text node never uses (properties, nsDef), as libxml2's own
-// compact parsing mode keeps it: one allocation instead of two. libxml2
-// recognises that form wherever it frees, copies or changes a text.
-xmlNodePtr newText(xmlDocPtr doc, const std::string& value)
-{
-    constexpr std::size_t kInline = 2 * sizeof(void*);
-    if (value.size() >= kInline) {
-        return xmlNewDocTextLen(doc, AsXml(value), static_cast<int>(value.size()));
-    }
-    xmlNodePtr text = xmlNewDocTextLen(doc, nullptr, 0);
-    if (text != nullptr) {
-        auto* inside = reinterpret_cast<xmlChar*>(&text->properties);
-        static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*),
-                      "the compact text form fills properties and nsDef");
-        std::memcpy(inside, value.data(), value.size());
-        inside[value.size()] = 0;
-        text->content = inside;
-    }
-    return text;
-}
-
-}  // namespace
 
 xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string& value)
 {
     if (doc == nullptr || !IsValidName(name)) {
         return nullptr;
     }
-    xmlNodePtr element = nullptr;
-    if (doc->dict != nullptr) {
-        // The name's length is known: the dictionary need not measure it again.
-        const xmlChar* interned = xmlDictLookup(doc->dict, AsXml(name), static_cast<int>(name.size()));
-        if (interned == nullptr) {
-            return nullptr;
-        }
-        element = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(interned), nullptr);
-    } else {
-        element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
-    }
+    // In a document with a dictionary (a parsed one) the name is interned there.
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, AsXml(name), nullptr);
     if (element == nullptr) {
         return nullptr;
     }
     if (!value.empty()) {
-        xmlNodePtr text = newText(doc, value);
-        if (text == nullptr) {
+        xmlNodePtr text = xmlNewDocTextLen(doc, AsXml(value), static_cast<int>(value.size()));
+        if (text == nullptr || xmlAddChild(element, text) == nullptr) {
+            xmlFreeNode(text);
             xmlFreeNode(element);
             return nullptr;
         }
-        LinkAsLastChild(element, text);
     }
     return element;
 }

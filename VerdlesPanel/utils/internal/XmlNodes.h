@@ -2,7 +2,7 @@
 // names, string values, node kinds and linking.
 //
 //   std::string tag = internal::QualifiedName(node);      // "p:item"
-//   internal::LinkAsLastChild(parent, child);             // never merges text
+//   internal::AppendChild(parent, child);                 // never merges text
 #ifndef VERDLES_UTILS_INTERNAL_XMLNODES_H
 #define VERDLES_UTILS_INTERNAL_XMLNODES_H
 
@@ -44,9 +44,10 @@ bool IsMovableKind(xmlNodePtr node);
 bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node);
 
 // Links `child` (already unlinked, same document) as the last child of
-// `parent`. Unlike xmlAddChild this never merges adjacent text nodes, which
-// would free `child` behind its handle.
-void LinkAsLastChild(xmlNodePtr parent, xmlNodePtr child);
+// `parent` and returns it (null when memory runs out; `child` is then
+// still unlinked). Unlike a plain xmlAddChild it never merges a text into
+// the text before it, which would free `child` behind its handle.
+xmlNodePtr AppendChild(xmlNodePtr parent, xmlNodePtr child);
 
 // A new element `name` in `doc` holding the text `value` (no text child
 // when `value` is empty); null when the name is not a valid XML name or

@@ -1,5 +1,6 @@
 #include "JsonReader.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace VerdlesHost {
@@ -300,7 +301,10 @@ std::string JsonValue::text(const std::string& key, const std::string& fallback)
 long long JsonValue::integer(const std::string& key, long long fallback) const
 {
     const JsonValue* value = find(key);
-    return value != nullptr && value->type == Type::Number ? static_cast<long long>(value->number) : fallback;
+    if (value == nullptr || value->type != Type::Number || !(std::fabs(value->number) < 9.0e18)) {
+        return fallback;  // not a number, or none a long long can hold
+    }
+    return static_cast<long long>(value->number);
 }
 
 bool JsonValue::flag(const std::string& key, bool fallback) const

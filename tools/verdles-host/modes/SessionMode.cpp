@@ -7,6 +7,7 @@
 #include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 #include "tools/verdles-host/output/ReportWriter.h"
+#include "tools/verdles-host/output/TerminalText.h"
 #include "tools/verdles-host/output/TraceWriter.h"
 #include "tools/verdles-host/recording/RecordedSession.h"
 #include "tools/verdles-host/session/SessionRunner.h"
@@ -22,7 +23,7 @@ void reportPluginOutput(const SessionOutcome& outcome)
     }
     std::cerr << "verdles-host: the plug-in wrote " << outcome.pluginOutputBytes
               << " bytes to its standard output and error:\n"
-              << outcome.pluginOutput;
+              << TerminalSafe(outcome.pluginOutput);
     if (outcome.pluginOutputBytes > outcome.pluginOutput.size()) {
         std::cerr << "\n... (" << outcome.pluginOutputBytes - outcome.pluginOutput.size() << " bytes more)";
     }

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <map>
 
+#include <utf8proc.h>
+
 #include <VerdlesPanel/utils/XMLParser.h>
-#include <VerdlesPanel/utils/platform/PlatformServices.h>
+
+#include "OutputFile.h"
 
 namespace VerdlesHost {
 
@@ -35,6 +38,31 @@ const char* const kStyle =
     "text.reply{text-anchor:middle;fill:#555;font-size:11px}"
     "text.step{fill:#889;font-size:10px}";
 
+/* `text` with every byte that does not start valid UTF-8, and every
+   character XML cannot hold, shown as U+FFFD: the XML layer refuses such
+   text, and a label must not go missing. */
+std::string validUtf8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        utf8proc_int32_t point = 0;
+        const utf8proc_ssize_t used =
+            utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &point);
+        const bool xmlCharacter = point >= 0x20 || point == '\t' || point == '\n' || point == '\r';
+        if (used > 0 && xmlCharacter && point != 0xfffe && point != 0xffff) {
+            out.append(text, at, static_cast<std::size_t>(used));
+            at += static_cast<std::size_t>(used);
+        } else {
+            out += "\xef\xbf\xbd";
+            at += used > 0 ? static_cast<std::size_t>(used) : 1u;
+        }
+    }
+    return out;
+}
+
 /* Builds the SVG tree with the XML layer, so every text is escaped. */
 class Svg {
 public:
@@ -59,11 +87,11 @@ public:
               const std::map<std::string, std::string>& attributes = {})
     {
         void* node = nullptr;
-        if (!xml.addChildToNode(name, text, parent, node)) {
+        if (!xml.addChildToNode(name, validUtf8(text), parent, node)) {
             return nullptr;
         }
         for (const auto& attribute : attributes) {
-            xml.addAttributeToNode(node, attribute.first, attribute.second);
+            xml.addAttributeToNode(node, attribute.first, validUtf8(attribute.second));
         }
         return node;
     }
@@ -210,11 +238,7 @@ bool WriteSequenceDiagram(const SessionRecord& record, const std::string& path, 
         error = "the diagram could not be built";
         return false;
     }
-    if (!PelixUtils::Platform::WriteFileAtomically(path, document)) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, document, error);
 }
 
 }  // namespace VerdlesHost

@@ -1,6 +1,10 @@
 #include "PayloadFormatter.h"
 
 #include <boost/regex.hpp>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
 
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
@@ -11,38 +15,56 @@ namespace {
 
 const char* const kSecretWords[] = {"password", "token", "secret"};
 
-/* XPath test for a name holding a secret word in any letter case. */
-std::string secretNameTest(const std::string& nameFunction)
+bool namesSecret(const xmlChar* name)
 {
-    const std::string lower =
-        "translate(" + nameFunction + ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
-    return "contains(" + lower + ", 'password') or contains(" + lower + ", 'token') or contains(" + lower +
-           ", 'secret')";
+    return name != nullptr && PayloadFormatter::NamesSecret(reinterpret_cast<const char*>(name));
 }
 
-/* Replaces the value of every node `query` selects by the mask. The query
-   only selects unmasked nodes, so each round masks one more; the bound
-   stops a document whose nodes refuse the new value. */
-bool maskNodes(PelixUtils::XMLParser& xml, const std::string& query)
+/* Masks, in one walk over the tree, the content of every element and the
+   value of every attribute whose local name holds a secret word. A masked
+   element's descendants go with its content. */
+bool maskTree(xmlNode* node)
 {
-    int count = 0;
-    xml.getNodeListForXQuery(query, &count);
     bool masked = false;
-    for (int round = 0; round < count; ++round) {
-        if (!xml.setValueForXQuery(query, PayloadFormatter::kMask)) {
-            break;
+    for (; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) {
+            continue;
         }
-        masked = true;
+        for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+            if (namesSecret(attribute->name)) {
+                xmlNodeSetContent(reinterpret_cast<xmlNode*>(attribute),
+                                  reinterpret_cast<const xmlChar*>(PayloadFormatter::kMask));
+                masked = true;
+            }
+        }
+        if (namesSecret(node->name)) {
+            xmlNodeSetContent(node, reinterpret_cast<const xmlChar*>(PayloadFormatter::kMask));
+            masked = true;
+        } else {
+            masked = maskTree(node->children) || masked;
+        }
     }
     return masked;
 }
 
-bool maskDocument(PelixUtils::XMLParser& xml)
+/* `text` with its secrets masked, or false when nothing was masked. */
+bool maskDocument(const std::string& text, std::string& masked)
 {
-    const std::string unmasked = "[. != '" + std::string(PayloadFormatter::kMask) + "']";
-    const bool elements = maskNodes(xml, "//*[" + secretNameTest("local-name()") + "]" + unmasked);
-    const bool attributes = maskNodes(xml, "//@*[" + secretNameTest("local-name()") + "]" + unmasked);
-    return elements || attributes;
+    // No network, no DTD, no entity substitution: only the document itself.
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        &xmlFreeDoc);
+    if (!doc || !maskTree(xmlDocGetRootElement(doc.get()))) {
+        return false;
+    }
+    std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(xmlBufferCreate(), &xmlBufferFree);
+    if (!buffer || xmlNodeDump(buffer.get(), doc.get(), xmlDocGetRootElement(doc.get()), 0, 0) < 0) {
+        return false;
+    }
+    masked.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                  static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    return true;
 }
 
 std::string withoutDeclaration(const std::string& document)
@@ -140,15 +162,16 @@ PayloadText PayloadFormatter::format(const std::string& text) const
     }
     PelixUtils::XMLParser xml;
     void* root = nullptr;
-    out.isXml = xml.initWithXMLString(text) && xml.getRootNode(root) && root != nullptr;
+    std::string maskedText;
+    const bool masked = !showSecrets && NamesSecret(text) && maskDocument(text, maskedText);
+    out.isXml = xml.initWithXMLString(masked ? maskedText : text) && xml.getRootNode(root) && root != nullptr;
     if (!out.isXml) {
-        const bool hide = !showSecrets && NamesSecret(text);
+        const bool hide = masked || (!showSecrets && NamesSecret(text));
         out.full = hide ? kMask : text;
         out.compact = oneLine(out.full);
         out.pretty = out.full;
         return out;
     }
-    const bool masked = !showSecrets && NamesSecret(text) && maskDocument(xml);
     std::string compact;
     std::string document;
     xml.getXMLStringOfNode(root, compact);

@@ -1,8 +1,9 @@
 #include "ReportWriter.h"
 
+#include "OutputFile.h"
+
 #include "DiagramWriter.h"
 #include "PayloadFormatter.h"
-#include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 namespace VerdlesHost {
 
@@ -192,11 +193,7 @@ std::string SessionReport(const SessionRecord& record)
 
 bool WriteReport(const SessionRecord& record, const std::string& path, std::string& error)
 {
-    if (!PelixUtils::Platform::WriteFileAtomically(path, SessionReport(record))) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, SessionReport(record), error);
 }
 
 }  // namespace VerdlesHost

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "TerminalText.h"
 #include "tools/verdles-host/player/FaultPlan.h"
 #include <VerdlesPanel/utils/StringUtils.h>
 
@@ -28,12 +29,12 @@ const char* const kDim = "2";
 
 std::string shown(const PayloadText& text, std::size_t width)
 {
-    return text.compact.empty() ? "\"\"" : PayloadFormatter::Shorten(text.compact, width);
+    return text.compact.empty() ? "\"\"" : TerminalSafe(PayloadFormatter::Shorten(text.compact, width));
 }
 
 std::string indented(const std::string& text, const std::string& indent)
 {
-    std::istringstream lines(text);
+    std::istringstream lines(TerminalSafe(text));
     std::string line;
     std::string out;
     while (std::getline(lines, line)) {
@@ -68,14 +69,16 @@ bool TraceWriter::StdoutTakesColour()
 
 std::string TraceWriter::paint(const char* code, const std::string& text) const
 {
-    return colour ? "\x1b[" + std::string(code) + "m" + text + "\x1b[0m" : text;
+    // Whatever is painted may hold the plug-in's text: made safe before the colour goes on.
+    const std::string safe = TerminalSafe(text);
+    return colour ? "\x1b[" + std::string(code) + "m" + safe + "\x1b[0m" : safe;
 }
 
 void TraceWriter::begin(const SessionRecord& record)
 {
     out << paint(kBold, "session \"" + record.scenarioName + "\"")
-        << (record.description.empty() ? "" : " (" + record.description + ")") << " with "
-        << record.pluginPath << "\n";
+        << TerminalSafe(record.description.empty() ? "" : " (" + record.description + ")") << " with "
+        << TerminalSafe(record.pluginPath) << "\n";
     if (record.faultSeed >= 0) {
         out << paint(kYellow, "     " + FaultPlan::Describe(static_cast<std::uint32_t>(record.faultSeed)))
             << "\n";
@@ -180,7 +183,7 @@ void TraceWriter::writeSummary(const SessionRecord& record)
     if (!summary.stillLoaded.empty()) {
         out << "  applets still loaded:";
         for (const std::string& id : summary.stillLoaded) {
-            out << " " << id;
+            out << " " << TerminalSafe(id);
         }
         out << "\n";
     }
@@ -209,9 +212,10 @@ void TraceWriter::writeSummary(const SessionRecord& record)
     }
     for (const ExpectationResult& result : record.expectations) {
         if (result.passed) {
-            out << paint(kGreen, "    pass") << "  " << result.name << "\n";
+            out << paint(kGreen, "    pass") << "  " << TerminalSafe(result.name) << "\n";
         } else {
-            out << paint(kRed, "    FAIL") << "  " << result.name << ": " << result.reason << "\n";
+            out << paint(kRed, "    FAIL") << "  " << TerminalSafe(result.name + ": " + result.reason)
+                << "\n";
         }
     }
     out << (record.passed() ? paint(kGreen, "result: PASS") : paint(kRed, "result: FAIL")) << "\n";

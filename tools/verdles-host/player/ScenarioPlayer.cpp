@@ -11,6 +11,7 @@
 #include "Services.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/PayloadFormatter.h"
 #include "tools/verdles-host/sandbox/BoundaryGuard.h"
 #include "tools/verdles-host/sandbox/PluginLibrary.h"
 #include "tools/verdles-host/session/SessionRunner.h"
@@ -46,6 +47,9 @@ StreamIdentity identityOf(int fd)
     }
     return identity;
 }
+
+// The most of one text (a payload, a reply, a log line) the tool keeps.
+const std::size_t kKeptTextBytes = 1u << 20;
 
 const char* const kStreamNames[] = {"standard input", "standard output", "standard error"};
 
@@ -85,6 +89,24 @@ public:
     }
 
 private:
+    /* A text as the tool keeps it: up to a size, the rest counted, so that
+       a reply of hundreds of megabytes costs the tool no more than that. */
+    static std::string kept(const std::string& text)
+    {
+        if (text.size() <= kKeptTextBytes) {
+            return text;
+        }
+        return PayloadFormatter::Shorten(text, kKeptTextBytes) + " (" + std::to_string(text.size()) +
+               " bytes in all)";
+    }
+
+    static Sent keptRecord(const Sent& message)
+    {
+        Sent copy = message;
+        copy.xmlData = kept(message.xmlData);
+        return copy;
+    }
+
     void emit(const JsonObject& object)
     {
         std::unique_lock<std::recursive_mutex> held;
@@ -111,11 +133,11 @@ private:
         }
         JsonObject line;
         line.text("kind", "send").number("step", static_cast<long long>(step.load()));
-        AddSentRecord(line, message);
+        AddSentRecord(line, message.xmlData.size() <= kKeptTextBytes ? message : keptRecord(message));
         if (reply.isNull) {
             line.null("reply");
         } else {
-            line.bytes("reply", reply.text);
+            line.bytes("reply", kept(reply.text));
         }
         line.flag("replyHeap", !reply.isNull && reply.onHeap);
         emit(line);
@@ -141,7 +163,7 @@ private:
                          .number("level", line.level)
                          .bytes("module", line.module)
                          .bytes("component", line.component)
-                         .bytes("text", line.text));
+                         .bytes("text", kept(line.text)));
             }
         } else if (event.kind == EventKind::MessageSent && late) {
             emitFault("plugin misbehaving: sent \"" + host->sent()[event.index].message + "\" " + lateWhen());
@@ -187,7 +209,7 @@ private:
             if (reply.isNull) {
                 call.null("reply");
             } else {
-                call.bytes("reply", reply.text);
+                call.bytes("reply", kept(reply.text));
             }
             call.flag("replyHeap", reply.release != nullptr).flag("released", reply.released);
             break;

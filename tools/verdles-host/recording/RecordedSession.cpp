@@ -7,6 +7,7 @@
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/OutputFile.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
 namespace VerdlesHost {
@@ -154,7 +155,7 @@ std::vector<ComparisonLine> diffLines(const std::vector<std::string>& before,
 bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const PayloadFormatter& formatter,
                     const std::string& path, std::string& error)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ostringstream file;
     file << JsonObject()
                 .text("kind", "recording")
                 .number("version", 1)
@@ -191,12 +192,7 @@ bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const
         }
         file << line.str() << "\n";
     }
-    file.close();
-    if (!file) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, file.str(), error);
 }
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error)

@@ -1,13 +1,16 @@
 #include "BoundaryGuard.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -51,10 +54,53 @@ struct Mapping {
     bool readable = false;
 };
 
+/* The process's own /proc files, opened once per process (the first use
+   comes before the plug-in is loaded) and read again from the start on
+   each use, so that a plug-in that used up every descriptor cannot blind
+   the guard. A forked child opens its own. */
+struct OwnProcFiles {
+    pid_t owner = 0;
+    int maps = -1;
+    DIR* tasks = nullptr;
+};
+
+OwnProcFiles& ownProcFiles()
+{
+    static OwnProcFiles files;
+    if (files.owner != getpid()) {
+        // Whatever the parent had open is not this process's (and may be
+        // closed or reused already): open anew, leave the old alone.
+        files.owner = getpid();
+        files.maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        files.tasks = opendir("/proc/self/task");
+    }
+    return files;
+}
+
+std::string readMaps()
+{
+    std::string text;
+    const int fd = ownProcFiles().maps;
+    if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        return text;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 std::vector<Mapping> readableMappings()
 {
     std::vector<Mapping> mappings;
-    std::ifstream maps("/proc/self/maps");
+    std::istringstream maps(readMaps());
     std::string line;
     while (std::getline(maps, line)) {
         Mapping mapping;
@@ -120,14 +166,14 @@ bool TextEndsWithinMapping(const char* text)
 std::size_t ThreadCount()
 {
     std::size_t count = 0;
-    DIR* tasks = opendir("/proc/self/task");
+    DIR* tasks = ownProcFiles().tasks;
     if (tasks == nullptr) {
         return 0;
     }
+    rewinddir(tasks);
     while (const struct dirent* entry = readdir(tasks)) {
         count += entry->d_name[0] != '.' ? 1 : 0;
     }
-    closedir(tasks);
     return count;
 }
 

@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <vector>
 
@@ -26,6 +27,20 @@ const Export kExports[] = {
 std::string asPath(const std::string& path)
 {
     return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+/* Whether `address` is where a function symbol starts: a data object
+   named initialize is no entry point. */
+bool isFunction(void* address)
+{
+    Dl_info info{};
+    ElfW(Sym)* symbol = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) == 0 ||
+        symbol == nullptr) {
+        return true;  // no symbol entry to judge by
+    }
+    const unsigned type = ELF64_ST_TYPE(symbol->st_info);
+    return type == STT_FUNC || type == STT_GNU_IFUNC;
 }
 
 std::string lastDlError()
@@ -59,7 +74,10 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std:
     std::vector<std::string> missing;
     for (std::size_t index = 0; index < 3; ++index) {
         found[index] = dlsym(handle, kExports[index].name);
-        if (found[index] == nullptr) {
+        if (found[index] != nullptr && !isFunction(found[index])) {
+            missing.push_back(std::string(kExports[index].name) + " (exported as data, not as a function)");
+            found[index] = nullptr;
+        } else if (found[index] == nullptr) {
             std::string why = kExports[index].name;
             if (dlsym(handle, kExports[index].mangled) != nullptr) {
                 why += " (exported with C++ linkage: declare it extern \"C\")";

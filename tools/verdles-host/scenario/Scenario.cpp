@@ -487,12 +487,17 @@ bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& 
         error = path + ": cannot be read";
         return false;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (content.str().size() > kMaxScenarioBytes) {
+    // One byte more than a scenario may hold tells it is too large, however
+    // much more there is (a device such as /dev/zero never ends).
+    std::string text(kMaxScenarioBytes + 1, '\0');
+    file.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxScenarioBytes) {
         error = path + ": larger than a scenario may be";
         return false;
     }
+    std::ostringstream content;
+    content << text;
     const std::size_t slash = path.find_last_of('/');
     const std::string baseDir = slash == std::string::npos ? "." : path.substr(0, slash);
     if (!ParseScenario(content.str(), baseDir, scenario, error)) {

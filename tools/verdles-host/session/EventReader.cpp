@@ -13,6 +13,15 @@ namespace {
 
 enum Counter { HandedOut, Released, Outstanding, PluginReleased };
 
+// Log lines kept in a session's record; the rest are counted.
+const std::size_t kMostLogLines = 10000;
+
+long long countIn(const JsonValue& line, const char* name)
+{
+    const long long value = line.integer(name);
+    return value < 0 ? 0 : value;
+}
+
 }  // namespace
 
 EventReader::EventReader(const Scenario& scenarioIn, const std::string& pluginPath,
@@ -154,24 +163,85 @@ void EventReader::flushPending()
     }
 }
 
+bool EventReader::breaks(const std::string& why)
+{
+    broken = "broke the order of the tool's channel: " + why;
+    return false;
+}
+
+/* Every number is checked before it is used: the line came from a process
+   the plug-in ran in. */
+bool EventReader::checkLine(const std::string& kind, const JsonValue& line)
+{
+    if (sawEnd) {
+        return breaks("a line after the end");
+    }
+    const long long steps = static_cast<long long>(scenario.steps.size());
+    if (kind == "step") {
+        const long long step = line.integer("step", -1);
+        if (!sawLoaded || openStep >= 0 || step <= lastStep || step >= steps) {
+            return breaks("a step out of order");
+        }
+        return true;
+    }
+    if (kind == "call") {
+        return openStep >= 0 && line.integer("step", -1) == openStep ? true
+                                                                     : breaks("a call that is not open");
+    }
+    if (kind == "send" || kind == "log" || kind == "fault" || kind == "injected") {
+        const long long step = line.integer("step", -1);
+        if (step < 0 || step > steps) {
+            return breaks("a step index out of range");
+        }
+    }
+    const JsonValue* list = line.find("releases");
+    if (list != nullptr) {
+        const long long first = line.integer("firstSend", -1);
+        // Sends from the plug-in's threads may be counted before their lines come.
+        const std::size_t inFlight = 1024;
+        if (first < 0 || static_cast<unsigned long long>(first) + list->items.size() > sendsSeen + inFlight) {
+            return breaks("releases of sends never made");
+        }
+    }
+    if (kind == "loaded" && sawLoaded) {
+        return breaks("loaded twice");
+    }
+    return kind == "load-error" || kind == "loaded" || kind == "send" || kind == "log" || kind == "fault" ||
+                   kind == "injected" || kind == "call" || kind == "unloading" || kind == "end"
+               ? true
+               : breaks("a line of an unknown kind");
+}
+
 void EventReader::line(const std::string& text)
 {
     JsonValue line;
     std::string error;
+    if (!broken.empty()) {
+        return;
+    }
     if (!ParseJson(text, line, error) || line.type != JsonValue::Type::Object) {
-        return;  // not the player's: something the plug-in wrote into the channel
+        breaks("a line that is not a JSON object");
+        return;
     }
     const std::string kind = line.text("kind");
+    if (!checkLine(kind, line)) {
+        return;
+    }
     if (kind == "load-error") {
         loadFailure = line.text("text");
     } else if (kind == "loaded") {
+        ++phases;
         begin();
     } else if (kind == "step") {
-        const long long step = line.integer("step", -1);
-        openStep = step >= 0 && static_cast<std::size_t>(step) < scenario.steps.size() ? step : -1;
+        ++phases;
+        openStep = lastStep = line.integer("step", -1);
     } else if (kind == "send") {
+        ++sendsSeen;
         pending.push_back(sendOf(line));
+    } else if (kind == "log" && logsKept >= kMostLogLines) {
+        ++logsDropped;
     } else if (kind == "log" || kind == "fault" || kind == "injected") {
+        logsKept += kind == "log" ? 1 : 0;
         TraceEvent event;
         event.kind = kind == "log"     ? TraceEvent::Kind::Log
                      : kind == "fault" ? TraceEvent::Kind::Fault
@@ -189,13 +259,14 @@ void EventReader::line(const std::string& text)
     } else if (kind == "call" && openStep >= 0) {
         completeCall(line);
     } else if (kind == "unloading") {
+        ++phases;
         unloading = true;
     } else if (kind == "end") {
         updateReleases(line);
-        counters[HandedOut] = line.integer("hostRepliesHandedOut");
-        counters[Released] = line.integer("hostRepliesReleased");
-        counters[Outstanding] = line.integer("hostRepliesOutstanding");
-        counters[PluginReleased] = line.integer("pluginRepliesReleased");
+        counters[HandedOut] = countIn(line, "hostRepliesHandedOut");
+        counters[Released] = countIn(line, "hostRepliesReleased");
+        counters[Outstanding] = countIn(line, "hostRepliesOutstanding");
+        counters[PluginReleased] = countIn(line, "pluginRepliesReleased");
         endNotes = line.texts("notes");
         stillLoaded = line.texts("stillLoaded");
         unloading = false;
@@ -205,8 +276,8 @@ void EventReader::line(const std::string& text)
 
 void EventReader::abort(const std::string& how)
 {
+    const std::string where = phase();  // before begin(): an end while loading stays that
     begin();
-    const std::string where = phase();
     if (openStep >= 0) {
         TraceEvent call = callOf(static_cast<std::size_t>(openStep));
         call.unfinished = true;
@@ -252,6 +323,10 @@ void EventReader::summarize()
     }
     if (initializeFailed) {
         summary.notes.push_back("initialize did not return 1: the plug-in did not start");
+    }
+    if (logsDropped != 0) {
+        summary.notes.push_back(std::to_string(logsDropped) + " more log lines not kept (the first " +
+                                std::to_string(kMostLogLines) + " are)");
     }
     for (const std::string& note : endNotes) {
         summary.notes.push_back(formatter.maskLine(note));

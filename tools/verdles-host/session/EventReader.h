@@ -35,12 +35,19 @@ public:
     bool loaded() const { return sawLoaded; }
     const std::string& loadError() const { return loadFailure; }
     bool complete() const { return sawEnd; }
+    /* What made the last line one the player cannot have written in that
+       place (a step out of order, an index out of range), or empty. */
+    const std::string& contractFault() const { return broken; }
+    /* How many phases (loading, a host call, unloading) have begun. */
+    std::size_t phasesBegun() const { return phases; }
     /* Where the session is: "while loading", "during step 3 (SignInComplete)",
        "after finalize", "while being unloaded". */
     std::string phase() const;
 
 private:
     void begin();
+    bool checkLine(const std::string& kind, const JsonValue& line);
+    bool breaks(const std::string& why);
     TraceEvent callOf(std::size_t index) const;
     TraceEvent sendOf(const JsonValue& line) const;
     void completeCall(const JsonValue& line);
@@ -62,6 +69,12 @@ private:
     bool sawEnd = false;
     bool unloading = false;
     std::string loadFailure;
+    std::string broken;
+    std::size_t phases = 0;
+    long long lastStep = -1;
+    std::size_t sendsSeen = 0;
+    std::size_t logsKept = 0;
+    std::size_t logsDropped = 0;
     std::vector<std::string> endNotes;
     std::vector<std::string> stillLoaded;
     long long counters[4] = {};

@@ -17,17 +17,6 @@ std::string fieldOr(const Step& step, const std::string& name, const std::string
     return found != step.fields.end() ? found->second : fallback;
 }
 
-bool restartsClock(const std::string& line)
-{
-    for (const char* kind :
-         {"{\"kind\":\"step\"", "{\"kind\":\"call\"", "{\"kind\":\"loaded\"", "{\"kind\":\"unloading\""}) {
-        if (line.compare(0, std::char_traits<char>::length(kind), kind) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool SessionRecord::passed() const
@@ -88,30 +77,40 @@ SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPat
         std::string error;
         const bool started = child.start(
             options.limits,
-            [&](int channel) {
+            [&](ChannelWriter& channel) {
                 PlaySession(scenario, pluginPath, options.play,
-                            [channel](const std::string& line) { WriteLine(channel, line); });
+                            [&channel](const std::string& line) { channel.write(line); });
                 return 0;
             },
-            error, options.ownGroup);
+            error);
         if (!started) {
             outcome.loadError = error;
             return outcome;
         }
+        // Each phase of the session (loading, each host call, unloading)
+        // has the time limit to itself; the phases come in order, once each.
+        std::size_t phases = recorder.phasesBegun();
         const auto onLine = [&](const std::string& line) {
-            if (restartsClock(line)) {
-                child.restartClock();
+            if (!recorder.contractFault().empty()) {
+                return;
             }
             recorder.line(line);
+            if (!recorder.contractFault().empty()) {
+                child.stop(recorder.contractFault());
+            } else if (recorder.phasesBegun() != phases) {
+                phases = recorder.phasesBegun();
+                child.restartClock();
+            }
         };
         while (!child.service(onLine)) {
         }
         const ChildEnd& end = child.end();
-        const bool cleanExit = end.exited && end.exitStatus == 0 && end.report.empty();
+        const bool cleanExit =
+            end.exited && end.exitStatus == 0 && end.report.empty() && end.channelFault.empty();
         if (recorder.loadError().empty() && (!recorder.complete() || !cleanExit)) {
             recorder.abort(DescribeEnd(end, options.limits));
             outcome.crashed = EndIsCrash(end);
-            outcome.timedOut = end.timedOut || end.signal == SIGXCPU;
+            outcome.timedOut = EndIsTimeout(end);
         }
         outcome.pluginOutput = child.output(kKeptOutputBytes);
         outcome.pluginOutputBytes = child.outputSize();

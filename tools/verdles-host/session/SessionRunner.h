@@ -28,7 +28,6 @@ struct SessionOptions {
     ChildLimits limits;
     PlayOptions play;        // the fault seed, a replay's answers
     bool inProcess = false;  // play in this process (no isolation: for debugging)
-    bool ownGroup = true;    // the session's process leads a process group of its own
 };
 
 struct SessionOutcome {

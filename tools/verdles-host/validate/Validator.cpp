@@ -11,6 +11,7 @@
 
 #include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/TerminalText.h"
 #include "tools/verdles-host/player/ScenarioPlayer.h"
 #include "tools/verdles-host/sandbox/PluginLibrary.h"
 
@@ -45,16 +46,18 @@ CheckResult resultOf(const RunningCheck& running)
 {
     CheckResult result;
     result.name = running.check->name;
-    if (running.gotVerdict) {
+    const ChildEnd& end = running.child->end();
+    // A verdict counts only from a check whose process then ended cleanly.
+    const bool clean = end.exited && end.exitStatus == 0 && end.report.empty() && end.channelFault.empty();
+    if (running.gotVerdict && clean) {
         result.outcome = running.verdict.outcome;
         result.reason = running.verdict.reason;
         return result;
     }
-    const ChildEnd& end = running.child->end();
     result.reason = DescribeEnd(end, running.limits);
     if (EndIsCrash(end)) {
         result.outcome = CheckOutcome::Crashed;
-    } else if (end.timedOut || end.signal == SIGXCPU) {
+    } else if (EndIsTimeout(end)) {
         result.outcome = CheckOutcome::TimedOut;
     } else {
         result.outcome = CheckOutcome::Failed;
@@ -115,21 +118,27 @@ bool CheckPluginLoads(const std::string& pluginPath, const ChildLimits& limits, 
     ChildProcess child;
     if (!child.start(
             limits,
-            [&pluginPath](int channel) {
+            [&pluginPath](ChannelWriter& channel) {
                 std::string why;
                 const bool loaded = PluginLibrary::Open(pluginPath, why) != nullptr;
-                WriteLine(channel, JsonObject().flag("loaded", loaded).text("error", why).str());
+                channel.write(JsonObject().flag("loaded", loaded).text("error", why).str());
                 return 0;
             },
             error)) {
         return false;
     }
     std::string answer;
-    while (!child.service([&answer](const std::string& line) { answer = line; })) {
+    while (!child.service([&answer](const std::string& line) {
+        if (answer.empty()) {
+            answer = line;
+        }
+    })) {
     }
     JsonValue value;
     std::string ignored;
-    if (!ParseJson(answer, value, ignored)) {
+    const ChildEnd& end = child.end();
+    const bool clean = end.exited && end.exitStatus == 0 && end.report.empty() && end.channelFault.empty();
+    if (!clean || !ParseJson(answer, value, ignored)) {
         error = "the plug-in cannot be loaded: it " + DescribeEnd(child.end(), limits) + " while loading";
         return false;
     }
@@ -188,10 +197,10 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
             std::string error;
             if (!started.child->start(
                     started.limits,
-                    [check, &context](int channel) {
+                    [check, &context](ChannelWriter& channel) {
                         CheckContext own = context;
-                        own.resultFd = channel;
-                        WriteLine(channel, VerdictLine(runBody(*check, own)));
+                        own.channel = &channel;
+                        channel.write(VerdictLine(runBody(*check, own)));
                         return 0;
                     },
                     error)) {
@@ -202,7 +211,7 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
         }
         std::vector<struct pollfd> channels;
         for (const RunningCheck& each : running) {
-            channels.push_back({each.child->channel(), POLLIN, 0});
+            channels.push_back({each.child->channelFd(), POLLIN, 0});
         }
         poll(channels.data(), channels.size(), 20);
         for (auto each = running.begin(); each != running.end();) {
@@ -211,7 +220,9 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
             // running does while the check's process ends changes nothing.
             const bool ended = check.child->service(
                 [&check](const std::string& line) {
-                    check.gotVerdict = check.gotVerdict || ParseVerdictLine(line, check.verdict);
+                    if (!check.gotVerdict) {
+                        check.gotVerdict = ParseVerdictLine(line, check.verdict);
+                    }
                 },
                 0);
             if (ended) {
@@ -267,8 +278,8 @@ void CheckTable::row(const CheckResult& result)
     std::string name = CheckOutcomeName(result.outcome);
     name.resize(9, ' ');
     out << "  " << std::left << std::setw(static_cast<int>(width)) << result.name << "  "
-        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  " << result.reason
-        << "\n";
+        << (colour ? "\x1b[" + std::string(code) + "m" + name + "\x1b[0m" : name) << "  "
+        << TerminalSafe(result.reason) << "\n";
     out.flush();
 }
 

@@ -469,8 +469,13 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
         return fail(error);
     }
     auto services = std::make_unique<Services>(context.scenario);
-    auto host = std::make_unique<GuardedReplyHost>(
-        *services, context.resultFd, [](const std::string& why) { return VerdictLine(fail(why)) + "\n"; });
+    auto host =
+        std::make_unique<GuardedReplyHost>(*services, context.channel != nullptr ? context.channel->fd() : -1,
+                                           [&context](const std::string& why) {
+                                               return context.channel != nullptr
+                                                          ? context.channel->frame(VerdictLine(fail(why)))
+                                                          : std::string();
+                                           });
     const CheckVerdict verdict = hostRepliesVerdict(context, *library, *host);
     keepWhileThreadsRun(baselineThreads, host, services);
     return verdict;
@@ -623,7 +628,6 @@ SessionOptions subsessionOptions(const CheckContext& context)
     SessionOptions options;
     options.limits = context.limits;
     options.inProcess = context.inProcess;
-    options.ownGroup = false;  // in the check's group, which ends with the check
     return options;
 }
 

@@ -22,9 +22,9 @@ const char* CheckOutcomeName(CheckOutcome outcome);
 
 struct CheckContext {
     std::string pluginPath;
-    Scenario scenario;   // the session the checks play
-    ChildLimits limits;  // for the sessions a check starts
-    int resultFd = -1;   // the check's channel, for a verdict written from a signal handler
+    Scenario scenario;                 // the session the checks play
+    ChildLimits limits;                // for the sessions a check starts
+    ChannelWriter* channel = nullptr;  // the check's channel, for a verdict written from a signal handler
     bool inProcess = false;
 };
 
