@@ -15,18 +15,14 @@ TestApplet& TheApplet()
 
 namespace {
 
-using Payload = ProcessMessageManager::PayloadHandler;
-using Whole = ProcessMessageManager::MessageHandler;
-
 void onPayload(const char* command, ProcessMessageOutput (TestApplet::*method)(const std::string&))
 {
-    ProcessMessageManager::mFunctionMapper[command] = {static_cast<Payload::Method>(method), nullptr};
+    ProcessMessageManager::registerHandler(command, method);
 }
 
 void onMessage(const char* command, ProcessMessageOutput (TestApplet::*method)(const MessageObject&))
 {
-    ProcessMessageManager::mFunctionMessageObjectMapper[command] = {static_cast<Whole::Method>(method),
-                                                                    nullptr};
+    ProcessMessageManager::registerHandler(command, method);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@
  *   FLOOD           processMessage writes to standard output without end
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
  *   DATA_INITIALIZE exports initialize as a data object, not a function
+ *   HIDDEN          exports none of its entry points (linked with
+ *                   NoExports.map, as a module of the applet kit linked
+ *                   without the kit's link options)
  */
 #include <fcntl.h>
 #include <pthread.h>
