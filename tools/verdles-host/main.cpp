@@ -24,6 +24,7 @@ int main(int argc, char** argv)
         case Mode::Session: exitStatus = RunSessionMode(invocation.session); break;
         case Mode::Validate: exitStatus = RunValidateMode(invocation.validate); break;
         case Mode::Compare: exitStatus = RunCompareMode(invocation.compare); break;
+        case Mode::NewApplet: exitStatus = RunNewAppletMode(invocation.newApplet); break;
         }
     } catch (const std::exception& error) {
         std::cerr << "verdles-host: " << error.what() << "\n";

@@ -28,6 +28,13 @@ const char* const kValidateSynopsis =
     "verdles-host validate PLUGIN.so [--scenario FILE.xml | --applet-id ID] [OPTIONS]\n"
     "       verdles-host validate --list";
 const char* const kCompareSynopsis = "verdles-host compare FILE.jsonl [PLUGIN.so] [OPTIONS]";
+const char* const kNewAppletSynopsis = "verdles-host new-applet NAME [DIR]";
+const char* const kNewAppletDescription =
+    "Writes a new applet project on the installed kit into DIR (default ./NAME,\n"
+    "which must not exist or be empty): a CMakeLists.txt that finds VerdlesPanel,\n"
+    "the applet NAME with one handler (\"Hello\"), its GoogleTest test on the\n"
+    "simulated host, the scenario NAME-session.xml with expectations, and a\n"
+    "README. As written it builds, passes its tests and passes validate.";
 
 const char* const kSessionDescription =
     "Runs an applet plug-in under a simulated container host, in a process of its\n"
@@ -120,6 +127,7 @@ public:
         defineSession();
         defineValidate();
         defineCompare();
+        defineNewApplet();
     }
 
     /* The mode to run, or Exit with the status. */
@@ -138,6 +146,8 @@ public:
             finishValidate();
         } else if (compare->parsed()) {
             finishCompare();
+        } else if (newApplet->parsed()) {
+            finishNewApplet();
         } else {
             finishSession();
         }
@@ -251,7 +261,7 @@ private:
     {
         SessionArguments& session = invocation.session;
         formatter->synopsis(&app, std::string(kSessionSynopsis) + "\n       " + kValidateSynopsis +
-                                      "\n       " + kCompareSynopsis +
+                                      "\n       " + kCompareSynopsis + "\n       " + kNewAppletSynopsis +
                                       "\n       verdles-host --print-default-scenario"
                                       "\n       verdles-host --version");
         addSelection(app, session.selection, "the plug-in (default: the scenario's, then the panel)");
@@ -315,6 +325,19 @@ private:
         compare->add_flag("--in-process", arguments.inProcess,
                           "replay in the tool's own process, for a debugger (no isolation, no limits)");
         addLimits(*compare, arguments.limits, "for the plug-in's process");
+    }
+
+    void defineNewApplet()
+    {
+        NewAppletArguments& arguments = invocation.newApplet;
+        newApplet = app.add_subcommand("new-applet", kNewAppletDescription);
+        newApplet->allow_extras();
+        newApplet->footer(kExitStatus);
+        formatter->synopsis(newApplet, kNewAppletSynopsis);
+        formatter->summary(newApplet, "write a new applet project that builds, tests and validates");
+        addText(*newApplet, "NAME", arguments.name, "", "the applet's name: its class, library and files")
+            ->required();
+        addText(*newApplet, "DIR", arguments.folder, "", "the project's folder (default: ./NAME)");
     }
 
     /* CLI11 reads "--diagram= x.so" as "--diagram x.so": the next argument
@@ -407,11 +430,19 @@ private:
         invocation.mode = Mode::Compare;
     }
 
+    void finishNewApplet()
+    {
+        rejectSessionArguments(*newApplet);
+        rejectExtras(*newApplet);
+        invocation.mode = Mode::NewApplet;
+    }
+
     Invocation& invocation;
     std::ostream& out;
     CLI::App app;
     CLI::App* validate = nullptr;
     CLI::App* compare = nullptr;
+    CLI::App* newApplet = nullptr;
     std::shared_ptr<HelpFormatter> formatter;
     bool printDefaultScenario = false;
     bool printVersion = false;

@@ -19,6 +19,7 @@
 #include <ostream>
 
 #include "tools/verdles-host/modes/CompareMode.h"
+#include "tools/verdles-host/modes/NewAppletMode.h"
 #include "tools/verdles-host/modes/SessionMode.h"
 #include "tools/verdles-host/modes/ValidateMode.h"
 
@@ -28,7 +29,8 @@ enum class Mode {
     Exit,  // nothing to run: exit with `exitStatus`
     Session,
     Validate,
-    Compare
+    Compare,
+    NewApplet
 };
 
 struct Invocation {
@@ -37,6 +39,7 @@ struct Invocation {
     SessionArguments session;
     ValidateArguments validate;
     CompareArguments compare;
+    NewAppletArguments newApplet;
 };
 
 /* Reads the command line. Help, the version and the default scenario go to
