@@ -39,7 +39,10 @@ set(VERDLES_DEBIAN_PACKAGES
   "doxygen=doxygen"
   "dpkg-deb=dpkg"
   "pkg-config=pkg-config"
-  "valgrind=valgrind")
+  "valgrind=valgrind"
+  "abidw=abigail-tools"
+  "abidiff=abigail-tools"
+  "lintian=lintian")
 
 # The Debian packages of `name` in `out`; stops the configuration when the
 # table names none.
