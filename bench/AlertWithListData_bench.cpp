@@ -168,7 +168,7 @@ bool sameEntries(const AlertWithListData& a, const AlertWithListData& b)
 bench::Case readCase(const char* name, int entries)
 {
     bench::Case c{name, "AlertWithListData read, " + std::to_string(entries) + " entries",
-                  bench::Goal{1.0, 1.0, -1},
+                  bench::Goal{0.6, 0.6, -1},
                   [entries] {
                       const std::string text = bench::SampleAlertText(entries);
                       return bench::Iteration([text] {
@@ -247,7 +247,7 @@ std::string libxml2Write(AlertWithListData& alert)
 bench::Case writeCase(const char* name, int entries)
 {
     bench::Case c{name, "AlertWithListData write, " + std::to_string(entries) + " entries",
-                  bench::Goal{1.0, 1.0, -1},
+                  bench::Goal{0.5, 0.5, -1},
                   [entries] {
                       auto alert = std::make_shared<AlertWithListData>(bench::SampleAlert(entries));
                       return bench::Iteration([alert] {

@@ -33,10 +33,18 @@ void __libc_free(void* pointer);
 namespace {
 
 std::atomic<std::uint64_t> allocations{0};
+std::atomic<std::uint64_t> frees{0};
 
 void countOne()
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void countFree(const void* pointer)
+{
+    if (pointer != nullptr) {
+        frees.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 std::vector<bench::Case>& registry()
@@ -122,8 +130,9 @@ void registerPaired(const bench::Case& c)
 int listCases()
 {
     for (const bench::Case& c : registry()) {
-        std::printf("%s\t%g\t%g\t%g\t%s\t%s\n", c.name.c_str(), c.goal.timeRatio, c.goal.instructionRatio,
-                    c.goal.maxAllocations, c.reference ? c.referenceName.c_str() : "-", c.what.c_str());
+        std::printf("%s\t%g\t%g\t%g\t%s\t%g\t%s\n", c.name.c_str(), c.goal.timeRatio, c.goal.instructionRatio,
+                    c.goal.maxAllocations, c.reference ? c.referenceName.c_str() : "-", c.goal.referenceRatio,
+                    c.what.c_str());
     }
     return 0;
 }
@@ -139,13 +148,19 @@ int runBatch(const std::string& which)
         if (side == nullptr) {
             break;
         }
+        // The measured side alternates with the other, as in the timed
+        // rounds, so that both columns see the same heap history; only the
+        // measured side's iterations are collected.
         bench::Iteration iteration = (*side)();
+        bench::Iteration other = side == &c.ours ? c.baseline() : c.ours();
         iteration();  // warm: caches and compiled queries are not the batch's cost
-        CALLGRIND_TOGGLE_COLLECT;
+        other();
         for (int i = 0; i < c.batch; ++i) {
+            other();
+            CALLGRIND_TOGGLE_COLLECT;
             iteration();
+            CALLGRIND_TOGGLE_COLLECT;
         }
-        CALLGRIND_TOGGLE_COLLECT;
         std::printf("batch %d\n", c.batch);
         return 0;
     }
@@ -170,6 +185,7 @@ void* calloc(size_t count, size_t size)
 void* realloc(void* pointer, size_t size)
 {
     countOne();
+    countFree(pointer);
     return __libc_realloc(pointer, size);
 }
 void* memalign(size_t alignment, size_t size)
@@ -190,6 +206,7 @@ int posix_memalign(void** out, size_t alignment, size_t size)
 }
 void free(void* pointer)
 {
+    countFree(pointer);
     __libc_free(pointer);
 }
 }
@@ -204,6 +221,11 @@ Registration::Registration(Case c)
 std::uint64_t AllocationCount()
 {
     return allocations.load(std::memory_order_relaxed);
+}
+
+std::uint64_t FreeCount()
+{
+    return frees.load(std::memory_order_relaxed);
 }
 
 void Consume(const void* pointer)

@@ -28,12 +28,14 @@ using Iteration = std::function<void()>;
 using Side = std::function<Iteration()>;
 
 // What "met" means for a case: ours/baseline at most `timeRatio` in time and
-// `instructionRatio` in instructions (0: no goal), and at most
-// `maxAllocations` allocations of ours per unit (negative: no goal).
+// `instructionRatio` in instructions (0: no goal), at most `maxAllocations`
+// allocations of ours per unit (negative: no goal), and ours/reference at
+// most `referenceRatio` in time (0: no goal).
 struct Goal {
     double timeRatio = 0;
     double instructionRatio = 0;
     double maxAllocations = -1;
+    double referenceRatio = 0;
 };
 
 struct Case {
@@ -63,6 +65,9 @@ struct Registration {
 
 // Heap allocations made by this process so far.
 std::uint64_t AllocationCount();
+// Heap blocks freed by this process so far (a realloc that moves a block
+// counts as one allocation and one free).
+std::uint64_t FreeCount();
 
 // Keeps the compiler from dropping a computed value.
 void Consume(const void* pointer);

@@ -14,14 +14,14 @@
 //                         place, the localize request built as a tree and
 //                         dumped), sending the same messages to the same
 //                         host callback
-//   forward_memory/check  resident growth over 10^6 forwarded events
-//                         after warm-up (goal: < 256 kB)
+//   forward_short         the same with a 24-byte payload and short ids
+//   forward_1MB           the same with a 1 MB payload
+//   forward_memory/check  heap blocks allocated and not freed over 10^6
+//                         forwarded events after warm-up (goal: none)
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -151,27 +151,31 @@ void startPanel()
     }
 }
 
-/* "SignInComplete" as the host sends it: GUIDs, a sign-in payload. */
+const char kSignInPayload[] =
+    "<signInData><userID>8A1F23C45B6D7E8F@verdles.example</userID><accountType>individual</accountType>"
+    "<accessToken>eyJ4NXUiOiJpbXNfbmExLWtleS0xLmNlciIsImFsZyI6IlJTMjU2In0.c2lnbmVk</accessToken>"
+    "</signInData>";
+const char kShortPayload[] = "<signIn><u>8A1F</u></signIn>";  // 24 bytes with its element
+
+/* "SignInComplete" as the host sends it: by default GUIDs and a sign-in
+   payload; short ids (the short record) or any payload on request. */
 struct SignIn {
-    std::string payload =
-        "<signInData><userID>8A1F23C45B6D7E8F@verdles.example</userID><accountType>individual</accountType>"
-        "<accessToken>eyJ4NXUiOiJpbXNfbmExLWtleS0xLmNlciIsImFsZyI6IlJTMjU2In0.c2lnbmVk</accessToken>"
-        "</signInData>";
+    std::string payload;
     MessageStruct record{};
 
-    SignIn()
+    explicit SignIn(std::string text = kSignInPayload, bool shortIds = false) : payload(std::move(text))
     {
         record.structVersion = 2;
         record.targetType = "Applet";
         record.targetID = "VerdlesPanel_BL";
         record.targetVersion = "1.0";
-        record.targetInstanceID = "0b6f3c52-8d1e-4f7a-9c2b-5e4d3a2f1b0c";
-        record.sourceID = "Verdles_Core_Host";
-        record.sourceVersion = "5.2.0.14";
-        record.sourceInstanceID = "c3d2e1f0-4a5b-6c7d-8e9f-0a1b2c3d4e5f";
+        record.targetInstanceID = shortIds ? "i1" : "0b6f3c52-8d1e-4f7a-9c2b-5e4d3a2f1b0c";
+        record.sourceID = shortIds ? "Core" : "Verdles_Core_Host";
+        record.sourceVersion = shortIds ? "5" : "5.2.0.14";
+        record.sourceInstanceID = shortIds ? "i2" : "c3d2e1f0-4a5b-6c7d-8e9f-0a1b2c3d4e5f";
         record.message = "SignInComplete";
         record.xmlData = payload.c_str();
-        record.requestID = "9e8d7c6b-5a49-4382-b1a0-f9e8d7c6b5a4";
+        record.requestID = shortIds ? "r1" : "9e8d7c6b-5a49-4382-b1a0-f9e8d7c6b5a4";
         record.enableLog = true;
     }
 
@@ -199,21 +203,22 @@ Records forwardedRecords(const SignIn& event)
     return records;
 }
 
-bench::Case forwardCase()
+bench::Case forwardCase(const char* name, const char* what, double goal, std::function<SignIn()> make,
+                        int batch)
 {
     bench::Case c(
-        "forward_8_children", "one SignInComplete to 8 children / the host's 8 callbacks",
-        bench::Goal{1.3, 1.3, -1},
-        [] {
+        name, what, bench::Goal{goal, goal, -1},
+        [make] {
             startPanel();
-            auto event = std::make_shared<SignIn>();
+            auto event = std::make_shared<SignIn>(make());
             return bench::Iteration([event] { event->send(); });
         },
-        [] {
+        [make] {
             startPanel();
-            auto records = std::make_shared<Records>(forwardedRecords(SignIn()));
+            auto records = std::make_shared<Records>(forwardedRecords(make()));
             return bench::Iteration([records] { records->deliver(); });
         });
+    c.batch = batch;
     return c;
 }
 
@@ -414,7 +419,7 @@ void checkSameSends(const bench::Iteration& handWritten)
 bench::Case initFinalizeCase()
 {
     bench::Case c(
-        "init_finalize", "initialize + finalize, 8 children / the same on libxml2", bench::Goal{},
+        "init_finalize", "initialize + finalize, 8 children / the same on libxml2", bench::Goal{1.0, 1.0, -1},
         [] {
             return bench::Iteration([] {
                 startPanel();
@@ -437,21 +442,16 @@ bench::Case initFinalizeCase()
     return c;
 }
 
-const bench::Registration kForward(forwardCase());
+const bench::Registration kForward(forwardCase(
+    "forward_8_children", "one SignInComplete to 8 children / the host's 8 callbacks", 1.10,
+    [] { return SignIn(); }, 100));
+const bench::Registration kForwardShort(forwardCase(
+    "forward_short", "the same with a 24-byte payload and short ids", 1.25,
+    [] { return SignIn(kShortPayload, true); }, 100));
+const bench::Registration kForwardLarge(forwardCase(
+    "forward_1MB", "the same with a 1 MB payload", 1.05,
+    [] { return SignIn("<blob>" + std::string(1024 * 1024, 'x') + "</blob>"); }, 5));
 const bench::Registration kInitFinalize(initFinalizeCase());
-
-long residentKilobytes()
-{
-    long pages = 0;
-    long resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) {
-        return -1;
-    }
-    const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
-    std::fclose(statm);
-    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
-}
 
 // A check, not a timing: bench.sh prints `value` against `limit`.
 void forwardMemory(benchmark::State& state)
@@ -461,16 +461,18 @@ void forwardMemory(benchmark::State& state)
     for (int i = 0; i < 10000; ++i) {
         event.send();  // warm-up: caches, the allocator's arenas
     }
-    long growth = 0;
+    double kept = 0;
     for (auto _ : state) {
-        const long before = residentKilobytes();
+        const std::uint64_t allocatedBefore = bench::AllocationCount();
+        const std::uint64_t freedBefore = bench::FreeCount();
         for (int i = 0; i < 1000000; ++i) {
             event.send();
         }
-        growth = residentKilobytes() - before;
+        kept = static_cast<double>(bench::AllocationCount() - allocatedBefore) -
+               static_cast<double>(bench::FreeCount() - freedBefore);
     }
-    state.counters["value"] = static_cast<double>(growth);
-    state.counters["limit"] = 256;
+    state.counters["value"] = kept;  // blocks still allocated that the events made
+    state.counters["limit"] = 1;
 }
 BENCHMARK(forwardMemory)->Name("forward_memory/check")->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,8 @@
 #include <libxml/xpath.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,19 +22,31 @@ constexpr int kBaselineOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
 // --- one document: parse + the record's 16 field queries + pretty dump -------
 
-bench::Iteration oursDocument(const std::string& text)
+// Each side can note what it read and wrote into a transcript (the values,
+// then the text), so that the setup checks the sides agree before timing.
+void note(std::string* transcript, const std::string& text)
 {
-    return [text] {
+    if (transcript != nullptr) {
+        *transcript += text;
+        *transcript += '\n';
+    }
+}
+
+bench::Iteration oursDocument(const std::string& text, std::string* transcript = nullptr)
+{
+    return [text, transcript] {
         PelixUtils::XMLParser xml;
         xml.initWithXMLString(text);
         std::string value;
         for (const char* query : bench::kFieldQueries) {
             xml.stringValueForXQuery(query, value);
             bench::Consume(value.data());
+            note(transcript, value);
         }
         std::string out;
         xml.getXMLString(out);
         bench::Consume(out.data());
+        note(transcript, out);
     };
 }
 
@@ -72,10 +86,10 @@ bool libxml2StringValue(xmlXPathCompExprPtr query, xmlXPathContextPtr context, s
     return found;
 }
 
-bench::Iteration libxml2Document(const std::string& text)
+bench::Iteration libxml2Document(const std::string& text, std::string* transcript = nullptr)
 {
     auto queries = std::make_shared<CompiledQueries>(fieldQueries());
-    return [text, queries] {
+    return [text, queries, transcript] {
         xmlDocPtr doc =
             xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kBaselineOptions);
         xmlXPathContextPtr context = xmlXPathNewContext(doc);
@@ -83,6 +97,7 @@ bench::Iteration libxml2Document(const std::string& text)
         for (xmlXPathCompExprPtr query : queries->compiled) {
             libxml2StringValue(query, context, value);
             bench::Consume(value.data());
+            note(transcript, value);
         }
         xmlXPathFreeContext(context);
         xmlChar* memory = nullptr;
@@ -92,6 +107,7 @@ bench::Iteration libxml2Document(const std::string& text)
         xmlFree(memory);
         xmlFreeDoc(doc);
         bench::Consume(out.data());
+        note(transcript, out);
     };
 }
 
@@ -100,19 +116,21 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-bench::Iteration pugixmlDocument(const std::string& text)
+// The values only: pugixml writes its own declaration and layout.
+bench::Iteration pugixmlDocument(const std::string& text, std::string* transcript = nullptr)
 {
     auto queries = std::make_shared<std::vector<pugi::xpath_query>>();
     for (const char* query : bench::kFieldQueries) {
         queries->emplace_back(query);
     }
-    return [text, queries] {
+    return [text, queries, transcript] {
         pugi::xml_document doc;
         doc.load_buffer(text.data(), text.size());
         std::string value;
         for (const pugi::xpath_query& query : *queries) {
             value = query.evaluate_node(doc).node().child_value();
             bench::Consume(value.data());
+            note(transcript, value);
         }
         StringWriter writer;
         doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
@@ -120,22 +138,42 @@ bench::Iteration pugixmlDocument(const std::string& text)
     };
 }
 
-bench::Case documentCase(const char* name, const char* size, std::size_t bytes, double goal, int batch)
+/* Aborts unless ours reads and writes what libxml2 does and reads what
+   pugixml does. */
+void checkSidesAgree(const char* name, const std::string& text)
+{
+    std::string ours;
+    std::string libxml2;
+    std::string pugixml;
+    oursDocument(text, &ours)();
+    libxml2Document(text, &libxml2)();
+    pugixmlDocument(text, &pugixml)();
+    if (ours != libxml2 || ours.compare(0, pugixml.size(), pugixml) != 0) {
+        std::fprintf(stderr, "%s: the sides read or write different texts\n", name);
+        std::abort();
+    }
+}
+
+bench::Case documentCase(const char* name, const char* size, std::size_t bytes, double goal,
+                         double referenceGoal, int batch)
 {
     bench::Case c{name, std::string(size) + " record: parse + 16 field queries + pretty dump",
-                  bench::Goal{goal, goal, -1},
+                  bench::Goal{goal, goal, -1, referenceGoal},
                   [bytes] { return oursDocument(bench::SampleAlertTextOfSize(bytes)); },
-                  [bytes] { return libxml2Document(bench::SampleAlertTextOfSize(bytes)); }};
+                  [name, bytes] {
+                      checkSidesAgree(name, bench::SampleAlertTextOfSize(bytes));
+                      return libxml2Document(bench::SampleAlertTextOfSize(bytes));
+                  }};
     c.reference = [bytes] { return pugixmlDocument(bench::SampleAlertTextOfSize(bytes)); };
     c.referenceName = "pugixml";
     c.batch = batch;
     return c;
 }
 
-const bench::Registration kRecord(documentCase("record_2.4KB", "2.4 KB", 2399, 0.95, 200));
-const bench::Registration kDocument10(documentCase("document_10KB", "10 KB", 10 * 1024, 0, 50));
-const bench::Registration kDocument100(documentCase("document_100KB", "100 KB", 100 * 1024, 1.02, 5));
-const bench::Registration kDocument1000(documentCase("document_1MB", "1 MB", 1024 * 1024, 1.02, 1));
+const bench::Registration kRecord(documentCase("record_2.4KB", "2.4 KB", 2399, 0.55, 2.0, 200));
+const bench::Registration kDocument10(documentCase("document_10KB", "10 KB", 10 * 1024, 0, 0, 50));
+const bench::Registration kDocument100(documentCase("document_100KB", "100 KB", 100 * 1024, 1.02, 2.0, 5));
+const bench::Registration kDocument1000(documentCase("document_1MB", "1 MB", 1024 * 1024, 1.02, 2.0, 1));
 
 // --- queries on a warm parser ------------------------------------------------
 

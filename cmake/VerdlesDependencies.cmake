@@ -71,7 +71,7 @@ function(verdles_report_missing name kind required use)
   if(required)
     message(FATAL_ERROR "${text}")
   endif()
-  message(WARNING "optional ${text}")
+  message(WARNING "${text}; the build goes on without it")
 endfunction()
 
 # Macros, so that what find_package and pkg_check_modules set (variables

@@ -3,7 +3,8 @@
 # (bench/*_bench.cpp), then prints ONE table: per case our median time, the
 # baseline's, the ratio in time (medians over repetitions of alternating
 # rounds of all sides), the ratio in instructions (callgrind over one batch of iterations
-# of each side), heap allocations per unit of work, the outside reference,
+# of each side, alternating with the other side as the rounds do), heap
+# allocations per unit of work, the outside reference,
 # and whether the case's goal is met. Then the checks: benchmarks named
 # "<name>/check" that measure one figure (counter "value") against a limit
 # (counter "limit"), each printed with met or MISSED.
@@ -51,11 +52,11 @@ done
 awk -F'\t' '
   FILENAME ~ /times$/        { to[$2] = $3; tb[$2] = $4; rt[$2] = $5; ao[$2] = $6; ab[$2] = $7; rr[$2] = $8; next }
   FILENAME ~ /instructions$/ { ir[$2] = $3; next }
-  { n++; name[n] = $2; gt[n] = $3; gi[n] = $4; ga[n] = $5; ref[n] = $6; what[n] = $7 }
+  { n++; name[n] = $2; gt[n] = $3; gi[n] = $4; ga[n] = $5; ref[n] = $6; gr[n] = $7; what[n] = $8 }
   function us(ns) { return ns >= 1e6 ? sprintf("%.2f ms", ns / 1e6) : sprintf("%.2f us", ns / 1e3) }
   function count(x) { return x >= 1e4 ? sprintf("%.1fk", x / 1e3) : sprintf("%.4g", x) }
   END {
-    printf "%-18s %11s %11s %6s %6s %17s %8s  %-26s %s\n", "case", "ours", "baseline", "time", "instr",
+    printf "%-18s %11s %11s %6s %6s %17s %8s  %-38s %s\n", "case", "ours", "baseline", "time", "instr",
            "allocs ours/base", "ref", "goal", "result"
     missed = 0
     for (i = 1; i <= n; i++) {
@@ -64,17 +65,19 @@ awk -F'\t' '
       goal = ""; ok = 1
       if (gt[i] > 0) { goal = sprintf("time,instr <= %.2f", gt[i]); ok = rt[c] <= gt[i] && ri <= gi[i] }
       if (ga[i] >= 0) { goal = goal (goal == "" ? "" : "; ") sprintf("allocs <= %g", ga[i]); ok = ok && ao[c] <= ga[i] }
+      if (gr[i] > 0) { goal = goal (goal == "" ? "" : "; ") sprintf("ref <= %.2f", gr[i]); ok = ok && rr[c] <= gr[i] }
       result = goal == "" ? "-" : (ok ? "met" : "MISSED")
       if (result == "MISSED") missed++
       refText = ref[i] == "-" ? "-" : sprintf("%.2f", rr[c])
-      printf "%-18s %11s %11s %6.3f %6.3f %8s/%-8s %8s  %-26s %s\n", c, us(to[c]), us(tb[c]), rt[c], ri,
+      printf "%-18s %11s %11s %6.3f %6.3f %8s/%-8s %8s  %-38s %s\n", c, us(to[c]), us(tb[c]), rt[c], ri,
              count(ao[c]), count(ab[c]), refText, goal, result
     }
     print ""
     print "time: ours / baseline in time, median over repetitions of alternating rounds (each round runs"
     print "every side of the case for about 50 us, in turn first). instr: ours / baseline in instructions"
-    print "(callgrind, per iteration of one batch). allocs: heap allocations per unit of work (per query"
-    print "for queries_*). ref: ours / the outside reference (pugixml) in time."
+    print "(callgrind, per iteration of one batch, the two sides alternating as in the timed rounds)."
+    print "allocs: heap allocations per unit of work (per query for queries_*). ref: ours / the outside"
+    print "reference (pugixml) in time."
     for (i = 1; i <= n; i++) printf "  %-18s %s\n", name[i], what[i]
     if (missed > 0) printf "%d goal(s) missed\n", missed
   }

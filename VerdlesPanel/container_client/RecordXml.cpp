@@ -78,12 +78,16 @@ std::map<std::string, std::string> Reader::rootChildren()
 
 // --- writing ----------------------------------------------------------------
 
-Element::Element(PelixUtils::XMLParser& parser, void* element) : xml(parser), node(element) {}
+Element::Element(PelixUtils::XMLParser& parser, void* element) : xml(&parser), node(element) {}
+
+Element::Element(PelixUtils::XMLRecordWriter& text, std::size_t level) : textOut(&text), depth(level) {}
 
 void Element::text(const char* name, const std::string& value)
 {
-    if (node != nullptr) {
-        xml.addChildToNode(name, value, node);
+    if (textOut != nullptr) {
+        textOut->addText(depth, name, value);
+    } else if (node != nullptr) {
+        xml->addChildToNode(name, value, node);
     }
 }
 
@@ -99,8 +103,12 @@ void Element::integer(const char* name, int value)
 
 void Element::entries(const std::map<std::string, std::string>& map)
 {
-    if (node != nullptr) {
-        xml.addMapToNode(node, map);
+    if (textOut != nullptr) {
+        for (const auto& entry : map) {
+            textOut->addText(depth, entry.first, entry.second);
+        }
+    } else if (node != nullptr) {
+        xml->addMapToNode(node, map);
     }
 }
 
@@ -114,11 +122,15 @@ void Element::receiver(const ActionReceiverClientInfo& info)
 
 Element Element::child(const char* name)
 {
+    if (textOut != nullptr) {
+        textOut->openElement(depth, name);
+        return Element(*textOut, depth + 1);
+    }
     void* made = nullptr;
-    if (node == nullptr || !xml.addChildToNode(name, "", node, made)) {
+    if (node == nullptr || !xml->addChildToNode(name, "", node, made)) {
         made = nullptr;
     }
-    return Element(xml, made);
+    return Element(*xml, made);
 }
 
 Writer::Writer(const char* rootName) : rootNode(nullptr)

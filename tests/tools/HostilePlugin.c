@@ -30,6 +30,8 @@
  *   huge-reply         processMessage replies with 32 MiB of text
  *   log-flood          initialize logs 20,000 lines
  *   exhaust-descriptors initialize opens files until no descriptor is left
+ *   crash-after-send   processMessage sends the host a message, releases the
+ *                      reply and crashes
  */
 #include <fcntl.h>
 #include <signal.h>
@@ -41,6 +43,8 @@
 #include <VerdlesPanel/framework/PluginInterface.h>
 
 enum { kHighestDescriptor = 64 };
+
+static HostSendMessageFn hostSend;
 
 static int isMode(const char* name)
 {
@@ -159,6 +163,7 @@ VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, Initi
     if (isMode("load-verdict")) {
         raise(SIGSEGV);
     }
+    hostSend = init->sendMessageFnPtr;
     while (isMode("exhaust-descriptors") && open("/dev/null", O_RDONLY) >= 0) {
     }
     for (int line = 0; isMode("log-flood") && line < 20000; ++line) {
@@ -188,6 +193,23 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         writeEverywhere("00000000000000000000000000000000 {\"kind\":\"call\",\"step\":1,\"reply\":\"\"}\n"
                         "{\"kind\":\"end\",\"hostRepliesHandedOut\":0}\n");
         _exit(0);
+    }
+    if (isMode("crash-after-send") && hostSend != NULL) {
+        MessageStruct message;
+        memset(&message, 0, sizeof message);
+        message.structVersion = 2;
+        message.targetType = message.targetID = "Core";
+        message.targetVersion = message.sourceVersion = "1.0";
+        message.targetInstanceID = message.xmlData = message.requestID = "";
+        message.sourceID = "Hostile";
+        message.sourceInstanceID = "1";
+        message.message = "GetAppletRelationshipInfo";
+        ReleaseOutputFn release = NULL;
+        const char* reply = hostSend(&message, &release);
+        if (reply != NULL && release != NULL) {
+            release(reply);
+        }
+        raise(SIGSEGV);
     }
     if (isMode("huge-step")) {
         writeEverywhere("{\"kind\":\"call\",\"step\":123456789012}\n");

@@ -80,17 +80,6 @@ void expectNoneLeft(const std::string& what)
     }
 }
 
-pid_t parentOf(pid_t pid)
-{
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    std::istringstream fields(close == std::string::npos ? std::string() : stat.substr(close + 1));
-    std::string state;
-    pid_t parent = -1;
-    fields >> state >> parent;
-    return parent;
-}
-
 struct ToolRun {
     int exitCode = -1;
     std::string out;
@@ -133,6 +122,7 @@ TEST(HostilePlugin, EveryAttackEndsWithTheHonestVerdictAndNoProcessLeft)
         {"output-files", "--output-limit 50", 1, "exceeded the output limit of 50 MiB during step 2"},
         {"ignore-sigxcpu", "--cpu-limit 1", 1, "exceeded the CPU-time limit of 1 s during step 2"},
         {"load-crash", "", 1, "while loading"},
+        {"crash-after-send", "", 1, "<applet_relationship_info/>  [releases unknown: the process ended]"},
         {"sanitizer-words", "", 0, "result: PASS"},
         {"control-reply", "", 0, "\\x1b[2J\\x1b[H result: PASS \\x1b[8m"},
         {"huge-reply", "--json", 0, " (33554432 bytes in all)"},
@@ -191,12 +181,22 @@ TEST(HostilePlugin, OutputFilesAreNeverWrittenThroughALinkOrAFifo)
 TEST(HostilePlugin, NothingOutlivesTheToolHoweverItEnds)
 {
     const std::string pidFile = workDir() + "/daemon.pid";
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    const struct {
+        const char* arguments;
+        int signal;
+    } ends[] = {
+        {"--timeout 60", SIGINT},
+        {"--timeout 60", SIGTERM},
+        {"--timeout 60", SIGHUP},
+        {"--timeout 60", SIGKILL},
+        {"validate -j 3 --timeout 60", SIGINT},  // three checks under way at once
+    };
+    for (const auto& end : ends) {
         std::remove(pidFile.c_str());
         const pid_t tool = fork();
         if (tool == 0) {
             const std::string command =
-                commandFor("hang-with-daemon", "--timeout 60", workDir() + "/signal.out");
+                commandFor("hang-with-daemon", end.arguments, workDir() + "/signal.out");
             execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -205,15 +205,16 @@ TEST(HostilePlugin, NothingOutlivesTheToolHoweverItEnds)
             usleep(10 * 1000);
         }
         ASSERT_FALSE(readFile(pidFile).empty()) << "the plug-in never started its daemon";
-        // The tool runs under timeout(1), as its child: signal the tool itself.
-        for (pid_t pid : taggedProcesses()) {
-            if (parentOf(pid) == tool) {
-                kill(pid, signal);
-            }
-        }
+        // The tool runs under timeout(1), as its only child: signal the tool itself.
+        const std::string children =
+            readFile("/proc/" + std::to_string(tool) + "/task/" + std::to_string(tool) + "/children");
+        ASSERT_FALSE(children.empty()) << "verdles-host is not running";
+        kill(static_cast<pid_t>(std::stol(children)), end.signal);
         int status = 0;
         waitpid(tool, &status, 0);
-        expectNoneLeft("after signal " + std::to_string(signal));
+        // timeout(1) dies of the signal its command died of.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == end.signal) << end.arguments;
+        expectNoneLeft(std::string(end.arguments) + " after signal " + std::to_string(end.signal));
     }
 }
 

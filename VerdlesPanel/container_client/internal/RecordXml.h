@@ -44,6 +44,7 @@
 
 #include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/XMLRecordWriter.h>
 
 namespace RecordXml {
 
@@ -159,10 +160,12 @@ private:
 };
 
 /* Appends child elements, each holding text, to one element of a record
-   document. An element that could not be made takes no children. */
+   document: straight into its text, or into a tree. An element that could
+   not be made takes no children. Children are appended in document order. */
 class Element {
 public:
     Element(PelixUtils::XMLParser& xml, void* node);
+    Element(PelixUtils::XMLRecordWriter& text, std::size_t depth);
 
     void text(const char* name, const std::string& value);
     /* The same as text(): an element that FieldReader does not read. */
@@ -182,8 +185,10 @@ public:
     Element child(const char* name);
 
 private:
-    PelixUtils::XMLParser& xml;
-    void* node;
+    PelixUtils::XMLParser* xml = nullptr;
+    void* node = nullptr;
+    PelixUtils::XMLRecordWriter* textOut = nullptr;
+    std::size_t depth = 0;
 };
 
 /* A record document built from its empty root element. */
@@ -226,11 +231,22 @@ void readFields(Record& record, const std::string& xml, const char* rootName, Fi
 }
 
 /* The text of a document made of the element `rootName` with the children
-   that `steps` (a callable taking Element&) appends to it. */
+   that `steps` (a callable taking Element&) appends to it. Written straight
+   as text; when the text writer refuses a name or a text, `steps` runs
+   again on a tree, which leaves that element out and logs why. */
 template <typename Steps>
 std::string write(const char* rootName, Steps steps) noexcept
 {
     try {
+        {
+            PelixUtils::XMLRecordWriter text(rootName);
+            Element root(text, 0);
+            steps(root);
+            std::string written;
+            if (text.finish(written)) {
+                return written;
+            }
+        }
         Writer out(rootName);
         Element root = out.root();
         steps(root);

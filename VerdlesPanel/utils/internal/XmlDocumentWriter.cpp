@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <VerdlesPanel/utils/internal/XmlEscaping.h>
+
 namespace PelixUtils::internal {
 
 namespace {
@@ -16,45 +18,6 @@ constexpr char kIndent[] = "  ";
 const char* asText(const xmlChar* text)
 {
     return reinterpret_cast<const char*>(text);
-}
-
-// What a byte becomes in element text and in attribute values: null for
-// itself.
-struct EscapeTable {
-    const char* text[256] = {};
-    const char* attribute[256] = {};
-    constexpr EscapeTable()
-    {
-        set(text, '<', "&lt;");
-        set(text, '>', "&gt;");
-        set(text, '&', "&amp;");
-        set(text, '\r', "&#13;");
-        for (int c = 0; c < 256; ++c) {
-            attribute[c] = text[c];
-        }
-        set(attribute, '"', "&quot;");
-        set(attribute, '\n', "&#10;");
-        set(attribute, '\t', "&#9;");
-    }
-    static constexpr void set(const char* (&table)[256], char c, const char* escaped)
-    {
-        table[static_cast<unsigned char>(c)] = escaped;
-    }
-};
-constexpr EscapeTable kEscapes;
-
-void appendEscaped(const xmlChar* text, const char* const (&escapes)[256], std::string& out)
-{
-    const xmlChar* run = text;
-    for (const xmlChar* at = text; *at != 0; ++at) {
-        const char* escaped = escapes[*at];
-        if (escaped != nullptr) {
-            out.append(asText(run), static_cast<std::size_t>(at - run));
-            out += escaped;
-            run = at + 1;
-        }
-    }
-    out += asText(run);
 }
 
 class Writer {
@@ -139,7 +102,7 @@ private:
                     return false;
                 }
                 if (part->content != nullptr) {
-                    appendEscaped(part->content, kEscapes.attribute, out);
+                    AppendEscapedAttribute(asText(part->content), out);
                 }
             }
             out += '"';
@@ -185,7 +148,7 @@ private:
                 return false;
             }
             if (current->content != nullptr) {
-                appendEscaped(current->content, kEscapes.text, out);
+                AppendEscapedText(asText(current->content), out);
             }
             return true;
         case XML_CDATA_SECTION_NODE: return cdata(current->content);

@@ -170,6 +170,19 @@ constexpr PlainNameBytes kPlainNameBytes;
 
 }  // namespace
 
+bool IsValidName(const char* name)
+{
+    // The names the library writes are plain ASCII: those are decided here,
+    // anything else by libxml2's full check.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+    bool plain = bytes[0] != 0 && kPlainNameBytes.kind[bytes[0]] == 2;
+    std::size_t length = 1;
+    for (; plain && bytes[length] != 0; ++length) {
+        plain = kPlainNameBytes.kind[bytes[length]] != 0;
+    }
+    return plain || (bytes[0] != 0 && xmlValidateName(reinterpret_cast<const xmlChar*>(name), 0) == 0);
+}
+
 bool IsValidName(const std::string& name)
 {
     // The names the library writes are plain ASCII: those are decided here,

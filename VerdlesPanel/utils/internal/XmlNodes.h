@@ -56,6 +56,7 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
 
 // True when `name` is a valid XML name (an element or attribute name).
 bool IsValidName(const std::string& name);
+bool IsValidName(const char* name);
 
 }  // namespace PelixUtils::internal
 

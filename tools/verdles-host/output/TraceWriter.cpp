@@ -51,6 +51,9 @@ std::string replyNote(const TraceEvent& event)
     if (event.kind == TraceEvent::Kind::Call) {
         return event.releases != 0 ? "  [heap, released]" : "  [heap, not released]";
     }
+    if (event.releasesUnknown) {
+        return "  [releases unknown: the process ended]";
+    }
     return event.releases == 1 ? "  [released]" : "  [released " + std::to_string(event.releases) + " times]";
 }
 

@@ -178,7 +178,6 @@ void notePlayer(pid_t pid, int status, long long cpuMicroseconds, void* context)
 constexpr int kMostChildren = 256;
 std::atomic<int> lifelines[kMostChildren];
 std::atomic<pid_t> guardians[kMostChildren];
-std::atomic<bool> lifelinesReady{false};
 
 void registerChild(int lifeline, pid_t guardian)
 {

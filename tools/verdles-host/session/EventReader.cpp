@@ -283,6 +283,10 @@ void EventReader::abort(const std::string& how)
         call.unfinished = true;
         call.replyNull = true;
         pending.insert(pending.begin(), call);
+        // Releases are counted when a host call returns: this one never did.
+        for (TraceEvent& event : pending) {
+            event.releasesUnknown = event.kind == TraceEvent::Kind::Send;
+        }
     }
     TraceEvent fault;
     fault.kind = TraceEvent::Kind::Fault;

@@ -41,7 +41,8 @@ struct TraceEvent {
     // Raw texts for expectations and recordings only; never shown.
     std::string rawPayload;
     std::string rawReply;
-    bool unfinished = false;  // Call: the plug-in never returned from it
+    bool unfinished = false;       // Call: the plug-in never returned from it
+    bool releasesUnknown = false;  // Send: the process ended within the host call it came in
 };
 
 struct SessionSummary {
