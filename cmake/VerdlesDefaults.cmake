@@ -15,6 +15,12 @@ if(VERDLES_SANITIZE)
   set(VERDLES_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
       -fno-omit-frame-pointer)
   add_compile_options(${VERDLES_SANITIZER_FLAGS})
+  # The thread-local slots of our code in the thread's static TLS block:
+  # LeakSanitizer's exit-time scan reads a thread's dynamic TLS blocks, and
+  # crashes ("LeakSanitizer has encountered a fatal error") on the block of
+  # a library that dlclose has unloaded. (A build without sanitizers keeps
+  # the default model, which costs nothing on reload.)
+  add_compile_options(-ftls-model=initial-exec)
   add_link_options(${VERDLES_SANITIZER_FLAGS})
   add_compile_definitions(VERDLES_SANITIZE=1)
 endif()
