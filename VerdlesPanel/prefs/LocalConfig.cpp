@@ -62,26 +62,21 @@ void LoadNamespaces(PelixUtils::XMLParser& config, NamespaceMap& namespaces)
     }
 }
 
-bool ReadNonEmpty(PelixUtils::XMLParser& config, const std::string& query, std::string& value)
-{
-    return config.stringValueForXQuery(query, value) && !value.empty();
-}
-
-/* Links are addressed by their position in the whole match set, "(...)[i]",
-   so that with several hostRedirections elements each link is read exactly
-   once, in document order. ("...link[i]" would pick the i-th link of each
-   parent instead.) */
+/* Every link of every hostRedirections element, in document order, from
+   one query; each link's "from" and "to" are read from its own children,
+   so the cost grows with the number of links, not with its square. */
 void LoadRedirections(PelixUtils::XMLParser& config, Properties& redirections)
 {
     int count = 0;
-    config.getNodeListForXQuery(kLinksQuery, &count);
-    for (int position = 1; position <= count; ++position) {
-        const std::string link =
-            std::string("(") + kLinksQuery + ")[" + StringUtils::IntToNativeString(position) + "]";
-        std::string from;
-        std::string to;
-        if (ReadNonEmpty(config, link + "/from", from) && ReadNonEmpty(config, link + "/to", to)) {
-            redirections.emplace(from, to);  // the first link of a "from" wins
+    void* links = config.getNodeListForXQuery(kLinksQuery, &count);
+    const char* const names[] = {"from", "to"};
+    for (int index = 0; index < count; ++index) {
+        void* link = config.getNodeAtIndexFromNodeList(links, index);
+        std::string values[2];
+        bool found[2] = {false, false};
+        if (link != nullptr && config.getValuesOfNamedChildren(link, names, 2, values, found) == 2 &&
+            !values[0].empty() && !values[1].empty()) {
+            redirections.emplace(values[0], values[1]);  // the first link of a "from" wins
         }
     }
 }

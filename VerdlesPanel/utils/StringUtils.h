@@ -171,12 +171,17 @@ VERDLES_EXPORT std::string StdStringFromStringWithFormat(const char* format, ...
 VERDLES_EXPORT std::string& AppendQuotedString(std::string& list, const std::string& item);
 
 // --- regular expressions (Perl syntax), gzip, versions -----------------
-/* True when `pattern` matches somewhere in `text`; false also for a bad
-   pattern. */
+/* Regular expressions: a search has a budget of steps (20,000,000 plus
+   128 per byte of text) and of memory for the states it may come back to
+   (256 MiB); ordinary patterns stay far below both on texts of a megabyte.
+   A bad pattern, or a search past its budget, is refused with a log line
+   (component "StringUtils") naming the function, the pattern and why. */
+/* True when `pattern` matches somewhere in `text`; false also for a
+   refused pattern or search. */
 VERDLES_EXPORT bool MatchRegularExpression(const std::string& pattern, const std::string& text,
                                            bool caseSensitive = true);
 /* `text` with every match replaced by `replacement` read as a Perl format
-   ($&, $1, $$ ...); empty for a bad pattern. */
+   ($&, $1, $$ ...); empty for a refused pattern or search. */
 VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
                                                     const std::string& replacement,
                                                     bool caseSensitive = true);

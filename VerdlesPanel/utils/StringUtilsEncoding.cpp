@@ -2,9 +2,11 @@
  * UTF-8 checks and NFC composition behind them. */
 #include <VerdlesPanel/utils/StringUtils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <utf8proc.h>
 #include <uuid/uuid.h>
@@ -126,6 +128,60 @@ std::string guidBytes(const std::string& guid)
         bytes += static_cast<char>(std::strtol(pair.c_str(), nullptr, 16));
     }
     return bytes;
+}
+
+// Canonical composition keeping compatibility characters as they are.
+constexpr int kComposeOptions = UTF8PROC_STABLE | UTF8PROC_COMPOSE;
+
+int combiningClass(utf8proc_int32_t point)
+{
+    return utf8proc_get_property(point)->combining_class;
+}
+
+/* `in` decomposed into code points in canonical order, with one spare
+   element at the end. utf8proc orders the marks of a whole string by
+   swapping neighbours, which costs the square of a run's length; each run
+   of combining marks is sorted here instead (stably, by combining class:
+   the canonical ordering), so that utf8proc finds nothing left to move.
+   False for invalid UTF-8. */
+bool canonicalOrder(const std::string& in, std::vector<utf8proc_int32_t>& points)
+{
+    points.reserve(in.size() + 1);
+    const auto* at = reinterpret_cast<const utf8proc_uint8_t*>(in.data());
+    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(in.size());
+    utf8proc_int32_t parts[32];
+    while (left > 0) {
+        utf8proc_int32_t point = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(at, left, &point);
+        if (used <= 0 || point < 0) {
+            return false;
+        }
+        int boundary = 0;
+        const utf8proc_ssize_t count = utf8proc_decompose_char(
+            point, parts, 32, static_cast<utf8proc_option_t>(kComposeOptions), &boundary);
+        if (count < 0 || count > 32) {
+            return false;
+        }
+        points.insert(points.end(), parts, parts + count);
+        at += used;
+        left -= used;
+    }
+    for (auto run = points.begin(); run != points.end();) {
+        if (combiningClass(*run) == 0) {
+            ++run;
+            continue;
+        }
+        auto end = run;
+        while (end != points.end() && combiningClass(*end) != 0) {
+            ++end;
+        }
+        std::stable_sort(run, end, [](utf8proc_int32_t a, utf8proc_int32_t b) {
+            return combiningClass(a) < combiningClass(b);
+        });
+        run = end;
+    }
+    points.push_back(0);
+    return true;
 }
 
 }  // namespace
@@ -295,24 +351,24 @@ bool GetURLDecodedString(std::string& s)
 
 bool UTF8ToNFCNative(const std::string& in, std::string& out, void*)
 {
-    utf8proc_uint8_t* composed = nullptr;
-    // Without UTF8PROC_NULLTERM the explicit length is used and NUL is an
-    // ordinary character; a negative result means invalid UTF-8.
-    const utf8proc_ssize_t length = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(in.data()), static_cast<utf8proc_ssize_t>(in.size()),
-        &composed, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    if (length < 0) {
+    try {
+        std::vector<utf8proc_int32_t> points;
+        if (!canonicalOrder(in, points)) {
+            return false;
+        }
+        // Composed and written back as UTF-8 in place (never longer than
+        // the code points it comes from, plus its terminating NUL).
+        const utf8proc_ssize_t length =
+            utf8proc_reencode(points.data(), static_cast<utf8proc_ssize_t>(points.size() - 1),
+                              static_cast<utf8proc_option_t>(kComposeOptions));
+        if (length < 0) {
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(points.data()), static_cast<size_t>(length));
+        return true;
+    } catch (...) {
         return false;
     }
-    bool stored = false;
-    try {
-        out.assign(reinterpret_cast<const char*>(composed), static_cast<size_t>(length));
-        stored = true;
-    } catch (...) {
-        stored = false;
-    }
-    std::free(composed);
-    return stored;
 }
 
 bool UTF8ToNFCNative(const char* in, std::string& out, void* logger)

@@ -8,6 +8,11 @@
 // pattern's length instead, without bound. Defined before any boost
 // header; only the matcher instantiated here for that iterator uses it.
 #define BOOST_REGEX_MAX_STATE_COUNT 20000000
+// The memory one search may take for the states it may come back to, in
+// blocks of 4 KiB (256 MiB): ordinary patterns over a megabyte of text
+// keep about a hundred bytes per byte (boost's default of 4 MiB refuses
+// "(a|b)*c" at 40 KB).
+#define BOOST_REGEX_MAX_BLOCKS 65536
 
 #include <VerdlesPanel/utils/StringUtils.h>
 
@@ -16,13 +21,17 @@
 
 #include <cstddef>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
+#include <VerdlesPanel/utils/internal/LogForwarding.h>
 #include <VerdlesPanel/utils/internal/RegexPattern.h>
 
 namespace StringUtils {
 
 namespace {
+
+constexpr const char* kComponent = "StringUtils";
 
 /* Steps over the text one call may take, all its searches together: a
    fixed allowance like the per-search state bound, plus a number per byte
@@ -80,56 +89,69 @@ private:
     StepBudget* budget_ = nullptr;
 };
 
-/* False for a refused pattern; throws on one that boost cannot compile. */
-bool compile(const std::string& pattern, bool caseSensitive, boost::regex& expression)
+/* Throws for a refused pattern or one that boost cannot compile. */
+void compile(const std::string& pattern, bool caseSensitive, boost::regex& expression)
 {
     std::string prepared;
     if (!PelixUtils::internal::PrepareRegexPattern(pattern, prepared)) {
-        return false;
+        throw std::invalid_argument("pattern not accepted");
     }
     boost::regex::flag_type flags = boost::regex::perl;
     if (!caseSensitive) {
         flags |= boost::regex::icase;
     }
     expression.assign(prepared, flags);
-    return true;
+}
+
+/* Runs `search` with a step budget for `text`. A failure of any kind (a
+   bad pattern, a search past its steps or its memory, no memory at all)
+   gives `failed` and a log line naming `caller`: a refusal is never a
+   silent "no match". */
+template <typename Result, typename Search>
+Result searchOrRefuse(const char* caller, const std::string& pattern, const std::string& text,
+                      bool caseSensitive, Result failed, Search search)
+{
+    std::string why = "unknown failure";
+    try {
+        boost::regex expression;
+        compile(pattern, caseSensitive, expression);
+        StepBudget budget(text.size());
+        return search(expression, SteppingIterator(text.begin(), budget),
+                      SteppingIterator(text.end(), budget));
+    } catch (const StepsExhausted&) {
+        why = "the search took more steps than its budget";
+    } catch (const std::exception& e) {
+        try {
+            why = e.what();
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    PELIX_UTILS_LOG(nullptr, kHostLogError, kComponent, "%s refused pattern \"%.100s\" on %zu bytes: %s",
+                    caller, pattern.c_str(), text.size(), why.c_str());
+    return failed;
 }
 
 }  // namespace
 
 bool MatchRegularExpression(const std::string& pattern, const std::string& text, bool caseSensitive)
 {
-    // Bad or refused patterns, over-complex matches and allocation
-    // failures all throw.
-    try {
-        boost::regex expression;
-        if (!compile(pattern, caseSensitive, expression)) {
-            return false;
-        }
-        StepBudget budget(text.size());
-        return boost::regex_search(SteppingIterator(text.begin(), budget),
-                                   SteppingIterator(text.end(), budget), expression);
-    } catch (...) {
-        return false;
-    }
+    return searchOrRefuse("MatchRegularExpression", pattern, text, caseSensitive, false,
+                          [](const boost::regex& expression, SteppingIterator begin, SteppingIterator end) {
+                              return boost::regex_search(begin, end, expression);
+                          });
 }
 
 std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
                                      const std::string& replacement, bool caseSensitive)
 {
-    try {
-        boost::regex expression;
-        if (!compile(pattern, caseSensitive, expression)) {
-            return std::string();
-        }
-        StepBudget budget(text.size());
-        std::string result;
-        boost::regex_replace(std::back_inserter(result), SteppingIterator(text.begin(), budget),
-                             SteppingIterator(text.end(), budget), expression, replacement);
-        return result;
-    } catch (...) {
-        return std::string();
-    }
+    return searchOrRefuse("ReplaceRegularExpression", pattern, text, caseSensitive, std::string(),
+                          [&](const boost::regex& expression, SteppingIterator begin, SteppingIterator end) {
+                              std::string result;
+                              boost::regex_replace(std::back_inserter(result), begin, end, expression,
+                                                   replacement);
+                              return result;
+                          });
 }
 
 }  // namespace StringUtils

@@ -15,6 +15,7 @@
 #include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
 #include <VerdlesPanel/utils/internal/XmlThreadState.h>
+#include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
 // Every line of this file goes to the parser's own logger (null: globals).
@@ -581,7 +582,9 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node)
 {
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue")) {
+    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue") ||
+        XML_REFUSED(!internal::ElementName(nullptr, name).ok,
+                    "Error in createNodeWithNameAndValue, name would not read back: %.100s", name.c_str())) {
         return false;
     }
     xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
@@ -614,9 +617,22 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
                     "Error in addChildToNode, parent node is not an element!")) {
         return false;
     }
-    // Made directly in the parent's document, so nothing needs adopting.
-    xmlNodePtr element =
-        noThrow<xmlNodePtr>(nullptr, [&] { return internal::NewElement(asNode(parent)->doc, name, value); });
+    const internal::WritableName written = internal::ElementName(asNode(parent), name);
+    if (XML_REFUSED(!written.ok, "Error in addChildToNode, name would not read back: %.100s", name.c_str()) ||
+        XML_REFUSED(internal::DepthOf(asNode(parent)) >= kMaxDepth,
+                    "Error in addChildToNode, elements nested deeper than %zu would not read back",
+                    kMaxDepth)) {
+        return false;
+    }
+    // Made directly in the parent's document, so nothing needs adopting; a
+    // prefixed name takes the binding its prefix has there.
+    xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
+        xmlNodePtr made = internal::NewElement(asNode(parent)->doc, written.local, value);
+        if (made != nullptr && written.ns != nullptr) {
+            xmlSetNs(made, written.ns);
+        }
+        return made;
+    });
     if (element == nullptr) {
         XML_LOG(kHostLogDetail, "Error in createNodeWithNameAndValue, XML Not initialized.");
         XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
@@ -637,7 +653,10 @@ bool XMLParser::addChildToNode(void* child, void* parent)
         XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE || !internal::IsMovableKind(asNode(child)),
                     "Error in addChildToNode, node kind cannot be moved there!") ||
         XML_REFUSED(internal::IsAncestorOrSelf(asNode(child), asNode(parent)),
-                    "Error in addChildToNode, node cannot be moved under itself!")) {
+                    "Error in addChildToNode, node cannot be moved under itself!") ||
+        XML_REFUSED(internal::DepthOf(asNode(parent)) + internal::HeightOf(asNode(child)) > kMaxDepth,
+                    "Error in addChildToNode, elements nested deeper than %zu would not read back",
+                    kMaxDepth)) {
         return false;
     }
     internal::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
@@ -656,8 +675,12 @@ bool XMLParser::addMapToNode(void* parent, const std::map<std::string, std::stri
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value)
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
-        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE || !internal::IsValidName(name),
+        XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE ||
+                        !internal::IsWritableAttributeName(asNode(node), name),
                     "Error in addAttributeToNode, invalid node or attribute name!") ||
+        XML_REFUSED(!internal::HasRoomForAttribute(asNode(node), name),
+                    "Error in addAttributeToNode, more than %zu attributes would not read back",
+                    kMaxAttributesPerElement) ||
         XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
         return false;
     }

@@ -16,7 +16,15 @@
  * xml:space="preserve"). External entities, DTDs and network resources are
  * never loaded; inputs larger than kMaxInputBytes, and documents beyond
  * the shape limits below (attributes, namespace declarations, depth, name
- * length, entity expansion), are refused. The host's libxml2 settings and error
+ * length, distinct names, entity expansion), are refused. The limits count
+ * what the parser builds: markup in an entity's replacement text counts
+ * where it is declared, and a document in UTF-16, UTF-32, EBCDIC or any
+ * other encoding its declaration names is read (and counted) as its UTF-8
+ * conversion. Attribute-list declarations (<!ATTLIST>), which would add
+ * defaulted attributes and namespace declarations to every element they
+ * name, are refused. libxml2 itself refuses a single attribute value, CDATA
+ * section or comment longer than 10,000,000 bytes (text content has no such
+ * bound below kMaxInputBytes). The host's libxml2 settings and error
  * handlers are never changed as the host would see them.
  *
  * Queries are XPath 1.0 location paths evaluated from the document node.
@@ -80,6 +88,10 @@ public:
     /* Bytes of an element or attribute name part (the parser's own limit:
        a name costs time in proportion to its length). */
     static constexpr std::size_t kMaxNameLength = 50000;
+    /* Distinct names one document may bring: element, attribute, prefix,
+       entity and instruction names, namespace URIs, and the texts of at
+       most three bytes the parser keeps with them. */
+    static constexpr std::size_t kMaxDistinctNames = 65536;
     /* Entity references stay unexpanded in the tree, and reading a value
        expands them: a document whose text, every reference expanded, would
        exceed its literal text by more than this many bytes is refused. */

@@ -5,6 +5,7 @@
 #include <VerdlesPanel/utils/internal/Utf8Validation.h>
 #include <VerdlesPanel/utils/internal/XmlEscaping.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 
 namespace PelixUtils {
 
@@ -21,7 +22,7 @@ XMLRecordWriter::XMLRecordWriter(const char* rootName)
 {
     text.reserve(kTypicalRecordBytes);
     text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
-    refused = !internal::IsValidName(rootName);
+    refused = !internal::IsWritableUnprefixedName(rootName);
     text += rootName;
     open.push_back(Open{rootName, false});
 }
@@ -51,7 +52,7 @@ void XMLRecordWriter::closeDeeperThan(std::size_t depth)
 // the writer refuses) when it cannot go there.
 bool XMLRecordWriter::startChild(std::size_t depth, const char* name)
 {
-    if (refused || depth >= open.size() || !internal::IsValidName(name)) {
+    if (refused || depth >= open.size() || !internal::IsWritableUnprefixedName(name)) {
         refused = true;
         return false;
     }

@@ -223,6 +223,19 @@ TEST(CommandDocument, MissingElementsKeepDefaults)
     EXPECT_TRUE(m.enableLog);
 }
 
+TEST(CommandDocument, PayloadsSpellOutTheCommandsEntities)
+{
+    // The declarations stay with the command document: the payload carries
+    // what each reference stands for, in content and in attribute values,
+    // and an external entity (never loaded) is left out.
+    const MessageObject m(std::string(
+        "<!DOCTYPE command [<!ENTITY m \"ent\"><!ENTITY n \"<b>&m;</b>\"><!ENTITY x SYSTEM \"file:///x\">]>"
+        "<command><message>Ping</message><xmlData><p a=\"[&m;]\">&m;&n;&x;</p></xmlData></command>"));
+    EXPECT_EQ(m.xmlData, "<p a=\"[ent]\">ent<b>ent</b></p>");
+    PelixUtils::XMLParser payload;
+    EXPECT_TRUE(payload.initWithXMLString(m.xmlData));
+}
+
 TEST(CommandDocument, EmptyOrUnparsableTextGivesDefaults)
 {
     const char* const texts[] = {

@@ -5,7 +5,9 @@
 #include "RecordingLogger.h"
 #include "SmallStack.h"
 
+#include <boost/regex.hpp>
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <unistd.h>
 
@@ -273,6 +275,68 @@ TEST_F(StringUtilsTest, NFCComposesAndRefusesInvalidUTF8)
     EXPECT_EQ(out, "kept");
     EXPECT_TRUE(StringUtils::UTF8ToNFCNative(static_cast<const char*>(nullptr), out));
     EXPECT_EQ(out, "");
+}
+
+// Long runs of combining marks of two classes come out in canonical
+// order, and every shorter mix composes as utf8proc's own NFC does.
+TEST_F(StringUtilsTest, NFCOfLongMarkRunsMatchesTheReference)
+{
+    const char* const pieces[] = {"a",
+                                  "e",
+                                  "\xCC\x81",
+                                  "\xCC\x96",
+                                  "\xCC\xA3",
+                                  "\xCC\x87",
+                                  "\xEA\xB0\x80",
+                                  "\xE1\x84\x80",
+                                  "\xE1\x85\xA1",
+                                  "\xE1\x86\xA8",
+                                  "\xC3\xA9",
+                                  "\xE1\xBE\x82",
+                                  "\xEF\xAC\x81",
+                                  "\xCD\x82",
+                                  "\xD9\x8B",
+                                  "\xCC\xB8",
+                                  "="};
+    unsigned state = 7;
+    for (int round = 0; round < 2000; ++round) {
+        std::string input;
+        for (int i = 0; i < 10; ++i) {
+            state = state * 1103515245u + 12345u;
+            input += pieces[(state >> 16) % (sizeof pieces / sizeof pieces[0])];
+        }
+        utf8proc_uint8_t* reference = nullptr;
+        const utf8proc_ssize_t length =
+            utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(input.data()),
+                         static_cast<utf8proc_ssize_t>(input.size()), &reference,
+                         static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+        ASSERT_GE(length, 0);
+        const std::string expected(reinterpret_cast<const char*>(reference),
+                                   static_cast<std::size_t>(length));
+        std::free(reference);
+        std::string out;
+        ASSERT_TRUE(StringUtils::UTF8ToNFCNative(input, out));
+        ASSERT_EQ(out, expected) << input;
+    }
+    // One letter under 64K alternating marks: the letter takes the acute,
+    // then every grave-below (class 220) comes before the acutes (230).
+    const std::size_t pairs = 65536;
+    std::string marks = "a";
+    for (std::size_t i = 0; i < pairs; ++i) {
+        marks += "\xCC\x81\xCC\x96";  // U+0301 (230), U+0316 (220)
+    }
+    std::string out;
+    ASSERT_TRUE(StringUtils::UTF8ToNFCNative(marks, out));
+    std::string expected = "a";
+    for (std::size_t i = 0; i < pairs; ++i) {
+        expected += "\xCC\x96";
+    }
+    expected.replace(0, 1, "\xC3\xA1");  // a + acute composes once the acute is first in its class
+    for (std::size_t i = 1; i < pairs; ++i) {
+        expected += "\xCC\x81";
+    }
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
 }
 
 TEST_F(StringUtilsTest, NativeConversionsCopyAndTreatNullAsEmpty)
@@ -579,6 +643,55 @@ TEST_F(StringUtilsTest, RegularExpressionsStopOnRunawayBacktracking)
     }
     EXPECT_EQ(StringUtils::ReplaceRegularExpression("(x+x+)+y", xs + "y" + xs, "z", true), "");
     EXPECT_EQ(StringUtils::ReplaceRegularExpression("a", as, "b", true), std::string(as.size(), 'b'));
+}
+
+// Ordinary patterns on long texts give the right answer, as boost gives it
+// on a short text of the same shape; a search that must stop says so in
+// the log instead of passing for "no match".
+TEST_F(StringUtilsTest, RegularExpressionsAnswerRightOnLongTextsOrSayWhyNot)
+{
+    auto words = [](std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) {
+            text += "word ";
+        }
+        return text;
+    };
+    auto alternating = [](std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) {
+            text += "ab";
+        }
+        return text + "c";
+    };
+    for (const std::size_t bytes :
+         {std::size_t(1024), std::size_t(40 * 1024), std::size_t(160 * 1024), std::size_t(1024 * 1024)}) {
+        SCOPED_TRACE(bytes);
+        const std::string ab = alternating(bytes);
+        const std::string text = words(bytes);
+        EXPECT_TRUE(StringUtils::MatchRegularExpression("(a|b)*c", ab));
+        EXPECT_TRUE(StringUtils::MatchRegularExpression("^(?:\\w+\\s?)*$", text));
+        EXPECT_FALSE(StringUtils::MatchRegularExpression("^(?:\\w+\\s)*x$", text + "y"));
+        // boost's own answers, on the smallest text, are the reference.
+        EXPECT_EQ(StringUtils::ReplaceRegularExpression("(?:\\w+\\s?)*$", text, "X"),
+                  boost::regex_replace(std::string("word word "), boost::regex("(?:\\w+\\s?)*$"),
+                                       std::string("X")));
+        EXPECT_EQ(StringUtils::ReplaceRegularExpression("(a|b)*c", ab, "[$1]"), "[b]");
+    }
+    for (const testsupport::LogLine& line : global.lines) {
+        ADD_FAILURE() << line.text;
+    }
+    global.lines.clear();
+    // A runaway search stops, and the log tells why.
+    EXPECT_FALSE(StringUtils::MatchRegularExpression("(x+x+)+y", std::string(5000, 'x')));
+    ASSERT_EQ(global.lines.size(), 1u);
+    EXPECT_EQ(global.lines[0].text,
+              "MatchRegularExpression refused pattern \"(x+x+)+y\" on 5000 bytes: the search took more steps "
+              "than its budget");
+    EXPECT_EQ(StringUtils::ReplaceRegularExpression("(", "text", "x"), "");
+    ASSERT_EQ(global.lines.size(), 2u);
+    EXPECT_EQ(global.lines[1].text.rfind("ReplaceRegularExpression refused pattern \"(\" on 4 bytes: ", 0),
+              0u);
 }
 
 // boost.regex reads nested groups recursively and refuses them beyond a few

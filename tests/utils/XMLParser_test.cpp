@@ -202,6 +202,26 @@ TEST_F(XMLParserTest, WhitespaceBetweenElementsIsNeverANode)
     EXPECT_EQ(value("/r/b"), " 2 ");
 }
 
+TEST_F(XMLParserTest, XmlSpacePreserveKeepsBlankTextBelowIt)
+{
+    // Blank text stays under xml:space="preserve", inherited until an
+    // element says "default"; a value that is neither inherits too.
+    ASSERT_TRUE(
+        xml.initWithXMLString("<r><k xml:space='preserve'> <a> </a><d xml:space='default'> <e> </e></d>"
+                              "<o xml:space='other'> </o></k><x> </x> </r>"));
+    struct Case {
+        const char* query;
+        int texts;
+    };
+    const Case cases[] = {{"/r/k", 1},   {"/r/k/a", 1}, {"/r/k/d", 0}, {"/r/k/d/e", 0},
+                          {"/r/k/o", 1}, {"/r/x", 0},   {"/r", 0}};
+    for (const Case& c : cases) {
+        std::string text;
+        const bool kept = xml.stringValueForXQuery(std::string(c.query) + "/text()", text);
+        EXPECT_EQ(kept ? 1 : 0, c.texts) << c.query;
+    }
+}
+
 TEST_F(XMLParserTest, SerialisedRecordReadsBackToExactlyItsChildren)
 {
     load("<AlertData/>");
@@ -761,7 +781,7 @@ TEST(XMLParserNames, ARootElementDocumentEqualsTheParsedOneAndNamesAreChecked)
         const char* name;
         bool valid;
     } names[] = {
-        {"a-b.c_d9", true}, {"_x", true},  {"p:x", true},  {"\xC3\xA9t\xC3\xA9", true},
+        {"a-b.c_d9", true}, {"_x", true},  {"p:x", false}, {"\xC3\xA9t\xC3\xA9", true},
         {"", false},        {"1a", false}, {"a b", false}, {"-a", false},
         {"a<b", false},
     };
@@ -772,6 +792,76 @@ TEST(XMLParserNames, ARootElementDocumentEqualsTheParsedOneAndNamesAreChecked)
         void* node = nullptr;
         EXPECT_EQ(xml.createNodeWithNameAndValue(c.name, "v", node), c.valid);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The builder refuses what the reader would refuse, so that every document
+// the library writes reads back.
+TEST(XMLParserBuilding, WhatWouldNotReadBackIsRefused)
+{
+    testsupport::RecordingLogger log;
+    XMLParser xml{&log};
+    ASSERT_TRUE(xml.initWithXMLString("<r xmlns:p='urn:p'><s/></r>"));
+    void* root = xml.getNodeForXQuery("/r");
+    void* loose = nullptr;
+    struct Case {
+        const char* name;
+        bool element;    // under the root, where "p" is bound
+        bool attribute;  // on the root
+    };
+    const Case cases[] = {
+        {"plain", true, true},     {"p:x", true, true},    {"q:x", false, false},
+        {":x", false, false},      {"x:", false, false},   {"p:x:y", false, false},
+        {"xmlns:x", false, false}, {"xmlns", true, false}, {"xml:lang", false, true},
+        {"xmlns:p", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xml.addChildToNode(c.name, "v", root), c.element);
+        EXPECT_EQ(xml.addAttributeToNode(root, c.name, "v"), c.attribute);
+        // Nothing binds a prefix above a loose element or a new root.
+        const bool unprefixed = c.element && std::string(c.name).find(':') == std::string::npos;
+        EXPECT_EQ(xml.createNodeWithNameAndValue(c.name, "v", loose), unprefixed);
+        XMLParser made;
+        EXPECT_EQ(made.initWithRootElement(c.name), unprefixed);
+    }
+    EXPECT_TRUE(xml.nodeExistsXQuery("/r/*[local-name()='x' and namespace-uri()='urn:p']"));
+    const std::string tooLong(XMLParser::kMaxNameLength + 1, 'n');
+    EXPECT_FALSE(xml.addChildToNode(tooLong, "", root));
+    EXPECT_FALSE(xml.addAttributeToNode(root, tooLong, ""));
+
+    // Attributes up to the reader's limit; a known one still takes a value.
+    void* element = nullptr;
+    ASSERT_TRUE(xml.addChildToNode("e", "", root, element));
+    for (std::size_t i = 0; i < XMLParser::kMaxAttributesPerElement; ++i) {
+        ASSERT_TRUE(xml.addAttributeToNode(element, "a" + std::to_string(i), "v"));
+    }
+    EXPECT_FALSE(xml.addAttributeToNode(element, "one-more", "v"));
+    EXPECT_TRUE(xml.addAttributeToNode(element, "a0", "new"));
+
+    // Nesting up to the reader's depth, built in place or moved in.
+    void* parent = xml.getNodeForXQuery("/r/s");
+    std::size_t depth = 2;
+    for (void* child = nullptr; xml.addChildToNode("d", "", parent, child); parent = child) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, XMLParser::kMaxDepth);
+    EXPECT_EQ(log.lines.back().text,
+              "Error in addChildToNode, elements nested deeper than 257 would not read back");
+    void* branch = nullptr;
+    void* leaf = nullptr;
+    ASSERT_TRUE(xml.createNodeWithNameAndValue("b", "", branch));
+    ASSERT_TRUE(xml.addChildToNode("l", "", branch, leaf));
+    EXPECT_FALSE(xml.addChildToNode(branch, parent));  // the deepest element
+    EXPECT_TRUE(xml.addChildToNode(branch, root));
+
+    std::string written;
+    ASSERT_TRUE(xml.getXMLString(written));
+    XMLParser again;
+    EXPECT_TRUE(again.initWithXMLString(written));
 }
 
 }  // namespace

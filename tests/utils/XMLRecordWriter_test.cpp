@@ -83,7 +83,6 @@ TEST(XMLRecordWriter, WritesTheBytesOfTheSameTree)
           {0, "okText", "OK", false},
           {0, "tail", "", true}}},
         {"indentation stops at 30 levels", deep},
-        {"prefixed names are written as given", {{0, "p:x", "v", false}}},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +97,7 @@ TEST(XMLRecordWriter, RefusesWhatItCannotWriteAsTheTreeDoes)
     const std::vector<RecordCase> cases = {
         {"a name that is not XML", {{0, "ok", "1", false}, {0, "1bad", "x", false}}},
         {"a name with a NUL inside", {{0, std::string("a\0b", 3), "x", false}}},
+        {"a prefixed name, which nothing in a record binds", {{0, "p:x", "v", false}}},
         {"text that is not XML character data", {{0, "bell", "\x07", false}}},
         {"bytes that are not UTF-8", {{0, "latin", "\xE9t\xE9", false}}},
         {"a depth with no open element", {{0, "open", "", true}, {2, "orphan", "x", false}}},

@@ -1,14 +1,13 @@
 // The shape limits of XMLParser: each limit holds at its value and refuses
-// one past it, and each worst shape costs about what a plain document of the
-// same size costs (a ratio of CPU times with a generous factor, never an
-// absolute time).
+// one past it, counted on what the parser builds whatever hides it from the
+// bytes. What the worst shapes cost against a plain document of the same
+// size is measured apart, by scripts/shape-costs.sh.
 #include <VerdlesPanel/utils/XMLParser.h>
 
 #include <gtest/gtest.h>
 
-#include <time.h>
+#include <iconv.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -84,26 +83,6 @@ bool readAll(const std::string& text, std::string* logged = nullptr)
     return ok;
 }
 
-double cpuSeconds(const std::function<void()>& work)
-{
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        timespec start{}, stop{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        work();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &stop);
-        best =
-            std::min(best, double(stop.tv_sec - start.tv_sec) + double(stop.tv_nsec - start.tv_nsec) * 1e-9);
-    }
-    return best;
-}
-
-// Child elements with text, about `bytes` long: what a real payload looks like.
-std::string plainOfSize(std::size_t bytes)
-{
-    return "<r>" + repeated("<e>text</e>", bytes / 11) + "</r>";
-}
-
 TEST(XmlInputLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
 {
     struct Case {
@@ -162,31 +141,111 @@ TEST(XmlInputLimits, EntitiesReadWithinTheExpansionLimitAndAreRefusedPastIt)
         readAll("<!-- <r " + numbered(" a", "=''", 100) + "> --><r a='x=1 y=2 >'><![CDATA[<a b=1>]]></r>"));
 }
 
-TEST(XmlInputLimits, EveryWorstShapeCostsAboutAPlainDocumentOfItsSize)
+// Text in another encoding, as its bytes: iconv from UTF-8.
+std::string encoded(const std::string& text, const char* encoding)
 {
-    const std::size_t bytes = 256 * 1024;
+    std::string out(text.size() * 4 + 4, '\0');
+    iconv_t convert = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1)) << encoding;
+    char* in = const_cast<char*>(text.data());
+    char* to = &out[0];
+    std::size_t inLeft = text.size();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(iconv(convert, &in, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1)) << encoding;
+    iconv_close(convert);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string declared(const char* encoding, const std::string& body)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>" + body;
+}
+
+// Shapes whose attributes, declarations or names a scan of the bytes does
+// not see: the parser's own count refuses each one past its limit.
+TEST(XmlInputLimits, WhatTheParserBuildsIsCountedNotWhatTheBytesShow)
+{
+    const std::size_t past = XMLParser::kMaxAttributesPerElement + 1;
+    const std::string many = numbered(" a", "=''", past);
     struct Case {
         const char* what;
         std::string text;
+        const char* reason;
     };
     const Case cases[] = {
-        {"attributes in one element", attributes(bytes / 8)},
-        {"elements at the attribute limit",
-         "<r>" + repeated(attributes(XMLParser::kMaxAttributesPerElement), bytes / 400) + "</r>"},
-        {"namespace declarations on one element", namespaces(bytes / 14)},
-        {"elements nested deep", nested(bytes / 7)},
-        {"one long element name", longName(bytes)},
-        {"one long attribute name", longAttributeName(bytes)},
-        {"entity referenced many times", entityReferences(bytes / 2, bytes / 20)},
+        {"attribute defaults", "<!DOCTYPE r [<!ATTLIST e a CDATA 'x'>]><r><e/></r>",
+         "attribute-list declarations (<!ATTLIST>) are not read"},
+        {"namespace defaults", "<!DOCTYPE r [<!ATTLIST e xmlns:p CDATA 'u'>]><r><e/></r>",
+         "attribute-list declarations"},
+        {"an apostrophe in an instruction of the DTD", "<!DOCTYPE r [<?p '?>]><r" + many + "/>",
+         "too many attributes in one element"},
+        {"attributes in an entity's text", "<!DOCTYPE r [<!ENTITY x \"<e" + many + "/>\">]><r>&x;</r>",
+         "too many attributes in one element"},
+        {"markup made of character references",
+         "<!DOCTYPE r [<!ENTITY x \"&#60;e" + numbered(" a", "&#61;''", past) + "/>\">]><r>&x;</r>",
+         "too many attributes in one element"},
+        {"namespaces in an entity's text",
+         "<!DOCTYPE r [<!ENTITY x \"<e" + numbered(" xmlns:p", "='u'", past) + "/>\">]><r>&x;</r>",
+         "too many namespace declarations in scope"},
+        {"EBCDIC", encoded(declared("IBM037", "<r" + many + "/>"), "IBM037"),
+         "too many attributes in one element"},
+        {"UTF-16", encoded("\xEF\xBB\xBF<r" + many + "/>", "UTF-16LE"), "too many attributes in one element"},
+        {"UTF-32", encoded(declared("UTF-32", "<r" + many + "/>"), "UTF-32BE"),
+         "too many attributes in one element"},
+        {"distinct names", "<r>" + numbered("<n", "/>", XMLParser::kMaxDistinctNames) + "</r>",
+         "too many distinct names (at most 65536)"},
     };
-    const std::string plain = plainOfSize(bytes);
-    const double plainCost = cpuSeconds([&] { EXPECT_TRUE(readAll(plain)); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const double cost = cpuSeconds([&] { readAll(c.text); });
-        // Quadratic behaviour at this size costs hundreds of times more.
-        EXPECT_LT(cost, 10 * plainCost + 0.005) << c.text.size() << " bytes";
+        std::string logged;
+        EXPECT_FALSE(readAll(c.text, &logged));
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
     }
+    // The names limit counts this document's names: the root and one
+    // name fewer than the limit are read.
+    EXPECT_TRUE(readAll("<r>" + numbered("<n", "/>", XMLParser::kMaxDistinctNames - 1) + "</r>"));
+    // An entity within the limits reads as before.
+    EXPECT_TRUE(readAll("<!DOCTYPE r [<!ENTITY x \"<e a='1'/>\">]><r>&x;</r>"));
+}
+
+TEST(XmlInputLimits, DocumentsInOtherEncodingsReadLikeTheirUtf8)
+{
+    // Flat items and attributes well within the limits, and text beyond ASCII.
+    const std::string body =
+        "<r" + numbered(" a", "='v'", 22) + ">" + numbered("<i>caf\xC3\xA9 ", "</i>", 256) + "</r>";
+    std::string expected;
+    {
+        XMLParser utf8;
+        ASSERT_TRUE(utf8.initWithXMLString(body));
+        ASSERT_TRUE(utf8.stringValueForXQuery("/r", expected));
+    }
+    struct Case {
+        const char* encoding;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with a mark", encoded("\xEF\xBB\xBF" + body, "UTF-16LE")},
+        {"UTF-16BE with a mark", encoded("\xEF\xBB\xBF" + body, "UTF-16BE")},
+        {"UTF-16BE declared", encoded(declared("UTF-16", body), "UTF-16BE")},
+        {"UTF-32LE declared", encoded(declared("UTF-32", body), "UTF-32LE")},
+        {"EBCDIC", encoded(declared("IBM037", body), "IBM037")},
+        {"ISO-8859-1", encoded(declared("ISO-8859-1", body), "ISO-8859-1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        testsupport::RecordingLogger log;
+        XMLParser xml{&log};
+        ASSERT_TRUE(xml.initWithXMLString(c.bytes)) << (log.lines.empty() ? "" : log.lines.back().text);
+        std::string value;
+        EXPECT_TRUE(xml.stringValueForXQuery("/r", value));
+        EXPECT_EQ(value, expected);
+        EXPECT_TRUE(xml.stringValueForXQuery("/r/@a21", value));
+        EXPECT_EQ(value, "v");
+    }
+    std::string logged;
+    EXPECT_FALSE(readAll(declared("NO-SUCH-ENCODING", "<r/>"), &logged));
+    EXPECT_NE(logged.find("unsupported encoding NO-SUCH-ENCODING"), std::string::npos) << logged;
 }
 
 }  // namespace

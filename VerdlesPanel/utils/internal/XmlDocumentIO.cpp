@@ -3,40 +3,63 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <vector>
+
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/internal/XmlBuildLimits.h>
 #include <VerdlesPanel/utils/internal/XmlDocumentWriter.h>
+#include <VerdlesPanel/utils/internal/XmlEncoding.h>
+#include <VerdlesPanel/utils/internal/XmlEntityExpansion.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 
 namespace PelixUtils::internal {
 
 namespace {
 
-// The next node of a depth-first walk of the elements under `root`.
-xmlNodePtr nextElement(xmlNodePtr node, xmlNodePtr root)
+// What xml:space on `element` says: 1 preserve, 0 default, -1 nothing.
+int ownSpacePreserve(xmlNodePtr element)
 {
-    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
-        return node->children;
+    for (xmlAttrPtr attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->ns != nullptr && xmlStrEqual(attribute->ns->href, XML_XML_NAMESPACE) &&
+            xmlStrEqual(attribute->name, BAD_CAST "space")) {
+            const xmlChar* value = attribute->children != nullptr ? attribute->children->content : nullptr;
+            return xmlStrEqual(value, BAD_CAST "preserve")  ? 1
+                   : xmlStrEqual(value, BAD_CAST "default") ? 0
+                                                            : -1;
+        }
     }
-    while (node != root && node->next == nullptr) {
-        node = node->parent;
-    }
-    return node == root ? nullptr : node->next;
+    return -1;
 }
 
 // Whitespace-only text between elements never becomes a node, except where
 // xml:space="preserve" asks for it. CDATA sections are content and stay.
-// One walk, freeing as it goes: no list of pending nodes.
+// One walk, freeing as it goes; the xml:space state is carried down with
+// the walk, so each element's attributes are read once.
 void removeBlankTextNodes(xmlNodePtr root)
 {
-    xmlNodePtr node = root;
+    std::vector<bool> preserving{ownSpacePreserve(root) == 1};  // inside each open element
+    xmlNodePtr node = root->children;
     while (node != nullptr) {
-        xmlNodePtr next = nextElement(node, root);
-        if (node->type == XML_TEXT_NODE && xmlIsBlankNode(node) &&
-            xmlNodeGetSpacePreserve(node->parent) != 1) {
+        xmlNodePtr parent = node->parent;
+        xmlNodePtr next = node->next;
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            const int own = ownSpacePreserve(node);
+            preserving.push_back(own == -1 ? bool(preserving.back()) : own == 1);
+            parent = node;
+            next = node->children;
+        } else if (node->type == XML_TEXT_NODE && !preserving.back() && xmlIsBlankNode(node)) {
             xmlUnlinkNode(node);
             xmlFreeNode(node);
+        }
+        // Past an element's last child: on to the next sibling of the
+        // nearest ancestor that has one.
+        while (next == nullptr && parent != root) {
+            preserving.pop_back();
+            next = parent->next;
+            parent = parent->parent;
         }
         node = next;
     }
@@ -51,7 +74,9 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
         result.error = "document too large";
         return result;
     }
-    if (!WithinShapeLimits(data, size, result.error)) {
+    std::string converted;
+    const XmlText text = AsUtf8Document(data, size, converted, result.error);
+    if (text.data == nullptr || !WithinShapeLimits(text.data, text.size, result.error)) {
         return result;
     }
     XmlErrorCapture capture;
@@ -60,6 +85,7 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
         result.error = "out of memory";
         return result;
     }
+    const XmlBuildLimits limits(context);
     // Never NOENT, DTDLOAD, XINCLUDE or HUGE: no external entity, DTD or
     // network resource is loaded, and libxml2's expansion limits stay on.
     // Names and short texts live in the document's dictionary: every move
@@ -71,10 +97,17 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     if (lenient) {
         options |= XML_PARSE_RECOVER;
     }
-    xmlDocPtr doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, nullptr, options);
+    if (text.converted) {
+        options |= XML_PARSE_IGNORE_ENC;  // the declaration names what it was
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(context, text.data, static_cast<int>(text.size), nullptr,
+                                      text.converted ? "UTF-8" : nullptr, options);
     const bool wellFormed = context->wellFormed != 0 && context->nsWellFormed != 0;
-    if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr && (lenient || wellFormed) &&
-        WithinExpansionLimit(doc, result.error)) {
+    if (limits.refused()) {
+        result.error = limits.why();
+    }
+    if (doc != nullptr && !limits.refused() && xmlDocGetRootElement(doc) != nullptr &&
+        (lenient || wellFormed) && WithinExpansionLimit(doc, result.error)) {
         removeBlankTextNodes(xmlDocGetRootElement(doc));
         result.doc = doc;
     } else {
@@ -94,7 +127,8 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
 
 xmlDocPtr NewDocumentWithRoot(const std::string& name)
 {
-    if (!IsValidName(name)) {
+    // No prefix: nothing above the root could bind it.
+    if (!ElementName(nullptr, name).ok) {
         return nullptr;
     }
     if (name.find(':') == std::string::npos) {
@@ -104,8 +138,8 @@ xmlDocPtr NewDocumentWithRoot(const std::string& name)
             return parsed.doc;
         }
     }
-    // A prefixed name (its namespace is not declared) or a name the
-    // parser's limits refuse: a document of our own, without a dictionary.
+    // A name the parser's limits refuse: a document of our own, without a
+    // dictionary.
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNodePtr root = doc != nullptr ? NewElement(doc, name, std::string()) : nullptr;
     if (root == nullptr) {
@@ -116,9 +150,11 @@ xmlDocPtr NewDocumentWithRoot(const std::string& name)
     return doc;
 }
 
-bool DumpNode(xmlNodePtr node, std::string& out)
+namespace {
+
+// The node's text as libxml2 writes it, UTF-8 as is.
+bool dumpNodeAsIs(xmlNodePtr node, std::string& out)
 {
-    XmlErrorCapture capture;
     xmlBufferPtr buffer = xmlBufferCreate();
     if (buffer == nullptr) {
         return false;
@@ -135,6 +171,23 @@ bool DumpNode(xmlNodePtr node, std::string& out)
                    static_cast<std::size_t>(xmlBufferLength(buffer)));
     }
     xmlBufferFree(buffer);
+    return ok;
+}
+
+}  // namespace
+
+bool DumpNode(xmlNodePtr node, std::string& out)
+{
+    XmlErrorCapture capture;
+    bool failed = false;
+    xmlNodePtr expanded = ExpandedCopy(node, failed);
+    if (failed) {
+        return false;
+    }
+    const bool ok = dumpNodeAsIs(expanded != nullptr ? expanded : node, out);
+    if (expanded != nullptr) {
+        xmlFreeNode(expanded);
+    }
     return ok;
 }
 

@@ -31,7 +31,9 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient);
 // kept once instead of copied per element.
 xmlDocPtr NewDocumentWithRoot(const std::string& name);
 
-// Compact serialisation of one node, UTF-8 text as is.
+// Compact serialisation of one node, UTF-8 text as is; entity references
+// in it are spelled out (see XmlEntityExpansion), so the text reads apart
+// from its document.
 bool DumpNode(xmlNodePtr node, std::string& out);
 
 // Indented serialisation of a document, declared and written as UTF-8.

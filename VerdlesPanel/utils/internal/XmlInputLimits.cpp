@@ -103,6 +103,8 @@ private:
                 at = at < end ? at + 1 : end;
             } else if (startsWith("<!--")) {
                 skipPast("-->");
+            } else if (startsWith("<?")) {
+                skipPast("?>");  // its quotes need not pair
             } else {
                 open += c == '<' ? 1 : c == '>' ? -1 : 0;
                 ++at;
