@@ -22,12 +22,14 @@
 #include <malloc.h>
 #include <vector>
 
+// glibc's own allocator entry points, which the counting allocator below
+// forwards to; their names are glibc's to choose.
 extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* pointer, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* pointer);
+void* __libc_malloc(size_t size);                      // NOLINT(bugprone-reserved-identifier): glibc's name
+void* __libc_calloc(size_t count, size_t size);        // NOLINT(bugprone-reserved-identifier): glibc's name
+void* __libc_realloc(void* pointer, size_t size);      // NOLINT(bugprone-reserved-identifier): glibc's name
+void* __libc_memalign(size_t alignment, size_t size);  // NOLINT(bugprone-reserved-identifier): glibc's name
+void __libc_free(void* pointer);                       // NOLINT(bugprone-reserved-identifier): glibc's name
 }
 
 namespace {
@@ -99,7 +101,8 @@ void registerPaired(const bench::Case& c)
             side();  // warm
         }
         // A chunk of about 50 us per side keeps the clock's cost out of it.
-        const double once = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / n;
+        const double once =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(n);
         const long chunk = std::max(1L, static_cast<long>(50000.0 / std::max(once, 1.0)));
         std::vector<double> nanoseconds(n, 0.0);
         std::vector<double> made(n, 0.0);

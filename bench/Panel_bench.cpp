@@ -23,6 +23,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,7 @@ const std::string& relationships()
 /* Every field of one record, as the host keeps it. */
 struct HostCopy {
     int32_t structVersion = 0;
-    std::string texts[10];
+    std::array<std::string, 10> texts;
     bool flags[4] = {};
 
     explicit HostCopy(const MessageStruct& record)
@@ -203,7 +204,7 @@ Records forwardedRecords(const SignIn& event)
     return records;
 }
 
-bench::Case forwardCase(const char* name, const char* what, double goal, std::function<SignIn()> make,
+bench::Case forwardCase(const char* name, const char* what, double goal, const std::function<SignIn()>& make,
                         int batch)
 {
     bench::Case c(
@@ -428,7 +429,7 @@ bench::Case initFinalizeCase()
         },
         [] {
             auto queries = std::make_shared<PanelQueries>();
-            const bench::Iteration once([queries] {
+            bench::Iteration once([queries] {
                 HandWrittenPanel panel{*queries, {}, {}, {}, {}};
                 panel.readIdentity();
                 bench::Consume(panel.title().c_str());
@@ -450,7 +451,7 @@ const bench::Registration kForwardShort(forwardCase(
     [] { return SignIn(kShortPayload, true); }, 100));
 const bench::Registration kForwardLarge(forwardCase(
     "forward_1MB", "the same with a 1 MB payload", 1.05,
-    [] { return SignIn("<blob>" + std::string(1024 * 1024, 'x') + "</blob>"); }, 5));
+    [] { return SignIn("<blob>" + std::string(std::size_t{1024} * 1024, 'x') + "</blob>"); }, 5));
 const bench::Registration kInitFinalize(initFinalizeCase());
 
 // A check, not a timing: bench.sh prints `value` against `limit`.

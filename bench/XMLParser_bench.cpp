@@ -171,9 +171,12 @@ bench::Case documentCase(const char* name, const char* size, std::size_t bytes, 
 }
 
 const bench::Registration kRecord(documentCase("record_2.4KB", "2.4 KB", 2399, 0.55, 2.0, 200));
-const bench::Registration kDocument10(documentCase("document_10KB", "10 KB", 10 * 1024, 0, 0, 50));
-const bench::Registration kDocument100(documentCase("document_100KB", "100 KB", 100 * 1024, 1.02, 2.0, 5));
-const bench::Registration kDocument1000(documentCase("document_1MB", "1 MB", 1024 * 1024, 1.02, 2.0, 1));
+const bench::Registration kDocument10(documentCase("document_10KB", "10 KB", std::size_t{10} * 1024, 0, 0,
+                                                   50));
+const bench::Registration kDocument100(documentCase("document_100KB", "100 KB", std::size_t{100} * 1024, 1.02,
+                                                    2.0, 5));
+const bench::Registration kDocument1000(documentCase("document_1MB", "1 MB", std::size_t{1024} * 1024, 1.02,
+                                                     2.0, 1));
 
 // --- queries on a warm parser ------------------------------------------------
 
@@ -195,6 +198,7 @@ std::vector<std::string> queryTexts(int count)
         }
     }
     std::vector<std::string> chosen;
+    chosen.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         chosen.push_back(all[static_cast<std::size_t>(i) % all.size()]);
     }

@@ -34,8 +34,11 @@ set(VERDLES_DEBIAN_PACKAGES
   "pugixml=libpugixml-dev"
   # programs
   "awk=mawk"
+  "c++filt=binutils"
   "chromium=chromium"
   "clang-format=clang-format"
+  "clang-tidy=clang-tidy"
+  "run-clang-tidy=clang-tidy"
   "doxygen=doxygen"
   "dpkg-deb=dpkg"
   "pkg-config=pkg-config"

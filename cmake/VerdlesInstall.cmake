@@ -10,6 +10,13 @@
 #            the CMake file that names the tool (VerdlesPanel::verdles-host)
 include(CMakePackageConfigHelpers)
 
+# Installing never builds. cpack runs the preinstall target in the tree it
+# packages, and the test debian_packages runs cpack while other tests run
+# the library and the tool of that tree: with install depending on all, a
+# stale target would be rebuilt (the library relinked) under their feet.
+# Install with `cmake --install` after a build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(VERDLES_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VerdlesPanel)
 set(VERDLES_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/VerdlesPanel)
 

@@ -88,6 +88,25 @@ if(VERDLES_BUILD_TESTS)
                    -DTARGETS_FILE=${VERDLES_LAYERING_TARGETS}
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   set_tests_properties(layering PROPERTIES TIMEOUT 120)
+
+  # The same order at the linker's level: each module's archive, read with
+  # nm (cmake/CheckSymbolLayering.cmake).
+  set(archives "")
+  foreach(module utils framework simhost container_client prefs analytics panel hosttool)
+    if(TARGET verdles_${module})
+      set(name ${module})
+      if(module STREQUAL "hosttool")
+        set(name tools)
+      endif()
+      list(APPEND archives "${name}=$<TARGET_FILE:verdles_${module}>")
+    endif()
+  endforeach()
+  verdles_find_program(VERDLES_CXXFILT c++filt FOR "the symbol layering test's report")
+  add_test(NAME symbol_layering
+           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DCXXFILT=${VERDLES_CXXFILT}
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/layering "-DARCHIVES=${archives}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckSymbolLayering.cmake)
+  set_tests_properties(symbol_layering PROPERTIES TIMEOUT 120)
 endif()
 
 # The layout check: every C and C++ file as .clang-format says.

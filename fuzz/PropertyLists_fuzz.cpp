@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PelixUtils::FileUtils::GetBundleExecutablePath(dir + "/Fuzz.app", executable);
     } else {
         writeFile(dir + "/report", data + 1, size - 1);
-        PelixUtils::Platform::CurrentSettings().hdiutilPath = dir + "/hdiutil";
+        verdles::detail::Platform::CurrentSettings().hdiutilPath = dir + "/hdiutil";
         std::string requested = dir + "/mount";
         std::string mountPoint;
         bool mountedHere = false;

@@ -9,7 +9,7 @@ namespace Analytics {
 bool ClientAppDescriptor::toXMLString(std::string& xml) const
 {
     try {
-        AnalyticsXml::StepwiseDocument doc("<ClientAppDescriptor/>");
+        verdles::detail::AnalyticsXml::StepwiseDocument doc("<ClientAppDescriptor/>");
         void* root = doc.root();
         doc.append(root, "clientAppName", clientAppName);
         doc.append(root, "clientAppVersion", clientAppVersion);

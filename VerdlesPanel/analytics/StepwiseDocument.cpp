@@ -1,6 +1,6 @@
 #include <VerdlesPanel/analytics/internal/StepwiseDocument.h>
 
-namespace AnalyticsXml {
+namespace verdles::detail::AnalyticsXml {
 
 StepwiseDocument::StepwiseDocument(const char* rootText) : rootNode(nullptr), ok(false)
 {
@@ -34,4 +34,4 @@ bool StepwiseDocument::store(std::string& out)
     return ok;
 }
 
-}  // namespace AnalyticsXml
+}  // namespace verdles::detail::AnalyticsXml

@@ -27,7 +27,7 @@ bool VTQEvent::toXMLString(std::string& xml) const
         {"userTID", &userTID},           {"blob", &blob},
     };
     try {
-        AnalyticsXml::StepwiseDocument doc("<event/>");
+        verdles::detail::AnalyticsXml::StepwiseDocument doc("<event/>");
         void* root = doc.root();
         doc.append(root, "eventCode", eventCode);
         for (const auto& code : optionalCodes) {

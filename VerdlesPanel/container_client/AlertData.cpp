@@ -4,17 +4,17 @@
 
 namespace {
 
-constexpr RecordXml::EnumText kIconTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kIconTypeTexts[] = {
     {0, "warn"},
     {1, "panel"},
 };
-constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 1);
+constexpr verdles::detail::RecordXml::EnumTable kIconTypes(kIconTypeTexts, 1);
 
-constexpr RecordXml::EnumText kScrimTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kScrimTypeTexts[] = {
     {0, "modal"},  {1, "hide_modal"}, {2, "hide_no_network"},       {3, "no_network"},
     {4, "signin"}, {5, "generic"},    {6, "no_network_retryafter"},
 };
-constexpr RecordXml::EnumTable kScrimTypes(kScrimTypeTexts, 3);
+constexpr verdles::detail::RecordXml::EnumTable kScrimTypes(kScrimTypeTexts, 3);
 
 /* The elements of <AlertData>, in document order; `fields` reads or
    writes them. titleText is deliberately not read: a received alert has no
@@ -41,12 +41,14 @@ AlertData::AlertData() = default;
 
 AlertData::AlertData(const std::string& xml) : AlertData()
 {
-    RecordXml::readFields(*this, xml, "AlertData", [this](auto& in) { alertFields(in, *this); });
+    verdles::detail::RecordXml::readFields(*this, xml, "AlertData",
+                                           [this](auto& in) { alertFields(in, *this); });
 }
 
 std::string AlertData::toXmlString()
 {
-    return RecordXml::write("AlertData", [this](RecordXml::Element& out) { alertFields(out, *this); });
+    return verdles::detail::RecordXml::write(
+        "AlertData", [this](verdles::detail::RecordXml::Element& out) { alertFields(out, *this); });
 }
 
 AlertData::AlertIconType AlertData::getAlertIconTypeFromString(std::string& text)

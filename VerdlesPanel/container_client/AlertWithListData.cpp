@@ -7,27 +7,27 @@
 
 namespace {
 
-constexpr RecordXml::EnumText kAlertTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kAlertTypeTexts[] = {
     {0, "float"},
     {1, "modal"},
     {2, "modal_noTitle"},
     {3, "modal_noTitle_float"},
 };
-constexpr RecordXml::EnumTable kAlertTypes(kAlertTypeTexts, 1);
+constexpr verdles::detail::RecordXml::EnumTable kAlertTypes(kAlertTypeTexts, 1);
 
-constexpr RecordXml::EnumText kIconTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kIconTypeTexts[] = {
     {0, "AppsError"},
     {1, "FontsError"},
     {2, "FilesError"},
     {4, "App"},
 };
-constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 0);
+constexpr verdles::detail::RecordXml::EnumTable kIconTypes(kIconTypeTexts, 0);
 
-constexpr RecordXml::EnumText kTextIconTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kTextIconTexts[] = {
     {0, "none"},
     {1, "warning"},
 };
-constexpr RecordXml::EnumTable kTextIcons(kTextIconTexts, 1);
+constexpr verdles::detail::RecordXml::EnumTable kTextIcons(kTextIconTexts, 1);
 
 // The children of one list entry, in the order of kEntryFields; the text
 // fields come first, the entry's iconType last.
@@ -53,9 +53,9 @@ MessageDetails entryFromChildren(std::string* values, const bool* found)
     return entry;
 }
 
-void writeEntry(RecordXml::Element& messages, const MessageDetails& entry)
+void writeEntry(verdles::detail::RecordXml::Element& messages, const MessageDetails& entry)
 {
-    RecordXml::Element out = messages.child("message");
+    verdles::detail::RecordXml::Element out = messages.child("message");
     out.text("heading", entry.heading);
     out.text("subHeading", entry.subHeading);
     out.text("linkText", entry.linkText);
@@ -70,7 +70,7 @@ AlertWithListData::AlertWithListData() = default;
 
 AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+    verdles::detail::RecordXml::read(*this, xml, [this](verdles::detail::RecordXml::Reader& in) {
         in.receiver(actionReceiverClientInfo);
         in.text("/AlertWithList/heading", heading);
         in.text("/AlertWithList/title", title);
@@ -94,26 +94,27 @@ AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData
 
 std::string AlertWithListData::toXmlString()
 {
-    return RecordXml::write("AlertWithList", [this](RecordXml::Element& out) {
-        out.enumeration("type", type, kAlertTypes);
-        out.text("title", title);
-        out.text("heading", heading);
-        out.text("subHeading", subHeading);
-        out.text("picture", picture);
-        out.text("linkText", linkText);
-        out.enumeration("iconType", iconType, kIconTypes);
-        out.text("onActionMessage", onActionMessage);
-        out.boolean("sendViaMainThread", sendViaMainThread);
-        out.text("context", context);
-        out.receiver(actionReceiverClientInfo);  // between context and okText
-        out.text("okText", okText);
-        out.text("cancelText", cancelText);
-        out.text("tertiatyButtonText", tertiatyButtonText);
-        RecordXml::Element list = out.child("messages");
-        for (const MessageDetails& entry : messages) {
-            writeEntry(list, entry);
-        }
-    });
+    return verdles::detail::RecordXml::write(
+        "AlertWithList", [this](verdles::detail::RecordXml::Element& out) {
+            out.enumeration("type", type, kAlertTypes);
+            out.text("title", title);
+            out.text("heading", heading);
+            out.text("subHeading", subHeading);
+            out.text("picture", picture);
+            out.text("linkText", linkText);
+            out.enumeration("iconType", iconType, kIconTypes);
+            out.text("onActionMessage", onActionMessage);
+            out.boolean("sendViaMainThread", sendViaMainThread);
+            out.text("context", context);
+            out.receiver(actionReceiverClientInfo);  // between context and okText
+            out.text("okText", okText);
+            out.text("cancelText", cancelText);
+            out.text("tertiatyButtonText", tertiatyButtonText);
+            verdles::detail::RecordXml::Element list = out.child("messages");
+            for (const MessageDetails& entry : messages) {
+                writeEntry(list, entry);
+            }
+        });
 }
 
 void AlertWithListData::addMessageDetails(MessageDetails& entry)

@@ -6,7 +6,7 @@ DockData::DockData() = default;
 
 DockData::DockData(const std::string& xml) : DockData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+    verdles::detail::RecordXml::read(*this, xml, [this](verdles::detail::RecordXml::Reader& in) {
         in.boolean("/Dock/showCount", showCount);
         in.integer("/Dock/count", count);
     });
@@ -14,7 +14,7 @@ DockData::DockData(const std::string& xml) : DockData()
 
 std::string DockData::toXmlString()
 {
-    return RecordXml::write("Dock", [this](RecordXml::Element& out) {
+    return verdles::detail::RecordXml::write("Dock", [this](verdles::detail::RecordXml::Element& out) {
         out.boolean("showCount", showCount);
         out.integer("count", count);
     });

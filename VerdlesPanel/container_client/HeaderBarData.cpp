@@ -5,13 +5,13 @@
 namespace {
 
 // The state travels as one digit; anything else reads (and writes) as 0.
-constexpr RecordXml::EnumText kStateTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kStateTexts[] = {
     {0, "0"},
     {1, "1"},
     {2, "2"},
     {3, "3"},
 };
-constexpr RecordXml::EnumTable kStates(kStateTexts, 0);
+constexpr verdles::detail::RecordXml::EnumTable kStates(kStateTexts, 0);
 
 /* The elements of <HeaderBar>, in document order: the free entries (read
    as every child of the root), then the named ones. `fields` reads or
@@ -41,12 +41,14 @@ HeaderBarData::HeaderBarData() = default;
 
 HeaderBarData::HeaderBarData(const std::string& xml) : HeaderBarData()
 {
-    RecordXml::readFields(*this, xml, "HeaderBar", [this](auto& in) { headerBarFields(in, *this); });
+    verdles::detail::RecordXml::readFields(*this, xml, "HeaderBar",
+                                           [this](auto& in) { headerBarFields(in, *this); });
 }
 
 std::string HeaderBarData::toXmlString()
 {
-    return RecordXml::write("HeaderBar", [this](RecordXml::Element& out) { headerBarFields(out, *this); });
+    return verdles::detail::RecordXml::write(
+        "HeaderBar", [this](verdles::detail::RecordXml::Element& out) { headerBarFields(out, *this); });
 }
 
 const std::string& HeaderBarData::getData(const std::string& key) const

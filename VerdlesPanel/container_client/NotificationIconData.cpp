@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr RecordXml::EnumText kIconTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kIconTypeTexts[] = {
     {0, "sync"}, {1, "syncerror"}, {2, "syncpaused"}, {3, "offline"}, {4, "normal"},
 };
-constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 4);
+constexpr verdles::detail::RecordXml::EnumTable kIconTypes(kIconTypeTexts, 4);
 
 }  // namespace
 
@@ -15,7 +15,7 @@ NotificationIconData::NotificationIconData() = default;
 
 NotificationIconData::NotificationIconData(const std::string& xml) : NotificationIconData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+    verdles::detail::RecordXml::read(*this, xml, [this](verdles::detail::RecordXml::Reader& in) {
         in.enumeration("/NotificationIconData/iconType", iconType, kIconTypes);
         in.boolean("/NotificationIconData/showCount", showCount);
         in.integer("/NotificationIconData/count", count);
@@ -24,11 +24,12 @@ NotificationIconData::NotificationIconData(const std::string& xml) : Notificatio
 
 std::string NotificationIconData::toXmlString()
 {
-    return RecordXml::write("NotificationIconData", [this](RecordXml::Element& out) {
-        out.enumeration("iconType", iconType, kIconTypes);
-        out.boolean("showCount", showCount);
-        out.integer("count", count);
-    });
+    return verdles::detail::RecordXml::write("NotificationIconData",
+                                             [this](verdles::detail::RecordXml::Element& out) {
+                                                 out.enumeration("iconType", iconType, kIconTypes);
+                                                 out.boolean("showCount", showCount);
+                                                 out.integer("count", count);
+                                             });
 }
 
 NotificationIconData::NotificationIconType NotificationIconData::getIconTypeFromString(std::string& text)

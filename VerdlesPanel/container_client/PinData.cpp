@@ -4,11 +4,11 @@
 
 namespace {
 
-constexpr RecordXml::EnumText kPinTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kPinTypeTexts[] = {
     {0, "none"},
     {1, "error"},
 };
-constexpr RecordXml::EnumTable kPinTypes(kPinTypeTexts, 0);
+constexpr verdles::detail::RecordXml::EnumTable kPinTypes(kPinTypeTexts, 0);
 
 }  // namespace
 
@@ -16,7 +16,7 @@ PinData::PinData() = default;
 
 PinData::PinData(const std::string& xml) : PinData()
 {
-    RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+    verdles::detail::RecordXml::read(*this, xml, [this](verdles::detail::RecordXml::Reader& in) {
         in.enumeration("/PinData/type", type, kPinTypes);
         in.integer("/PinData/index", index);
     });
@@ -24,7 +24,7 @@ PinData::PinData(const std::string& xml) : PinData()
 
 std::string PinData::toXmlString()
 {
-    return RecordXml::write("PinData", [this](RecordXml::Element& out) {
+    return verdles::detail::RecordXml::write("PinData", [this](verdles::detail::RecordXml::Element& out) {
         out.enumeration("type", type, kPinTypes);
         out.integer("index", index);
     });

@@ -2,7 +2,7 @@
 
 #include <VerdlesPanel/utils/StringUtils.h>
 
-namespace RecordXml {
+namespace verdles::detail::RecordXml {
 
 int EnumTable::valueOf(const std::string& text) const
 {
@@ -154,4 +154,4 @@ std::string Writer::result()
     return text;
 }
 
-}  // namespace RecordXml
+}  // namespace verdles::detail::RecordXml

@@ -4,20 +4,20 @@
 
 namespace {
 
-constexpr RecordXml::EnumText kImageTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kImageTypeTexts[] = {
     {0, "none"},
     {1, "spinner"},
     {2, "pause"},
 };
-constexpr RecordXml::EnumTable kImageTypes(kImageTypeTexts, 0);
+constexpr verdles::detail::RecordXml::EnumTable kImageTypes(kImageTypeTexts, 0);
 
-constexpr RecordXml::EnumText kActionTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kActionTypeTexts[] = {
     {0, "none"},
     {1, "pause"},
     {2, "resume"},
     {3, "text"},
 };
-constexpr RecordXml::EnumTable kActionTypes(kActionTypeTexts, 0);
+constexpr verdles::detail::RecordXml::EnumTable kActionTypes(kActionTypeTexts, 0);
 
 /* The elements of <StatusBar>, in document order; `fields` reads or
    writes them. */
@@ -40,12 +40,14 @@ StatusBarData::StatusBarData() = default;
 
 StatusBarData::StatusBarData(const std::string& xml) : StatusBarData()
 {
-    RecordXml::readFields(*this, xml, "StatusBar", [this](auto& in) { statusBarFields(in, *this); });
+    verdles::detail::RecordXml::readFields(*this, xml, "StatusBar",
+                                           [this](auto& in) { statusBarFields(in, *this); });
 }
 
 std::string StatusBarData::toXmlString()
 {
-    return RecordXml::write("StatusBar", [this](RecordXml::Element& out) { statusBarFields(out, *this); });
+    return verdles::detail::RecordXml::write(
+        "StatusBar", [this](verdles::detail::RecordXml::Element& out) { statusBarFields(out, *this); });
 }
 
 StatusBarData::ImageType StatusBarData::getImageTypeFromString(std::string& text)

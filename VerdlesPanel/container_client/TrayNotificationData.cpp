@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr RecordXml::EnumText kIconTypeTexts[] = {
+constexpr verdles::detail::RecordXml::EnumText kIconTypeTexts[] = {
     {0, "info"},
     {1, "warning"},
     {2, "error"},
     {3, "app"},
 };
-constexpr RecordXml::EnumTable kIconTypes(kIconTypeTexts, 0);
+constexpr verdles::detail::RecordXml::EnumTable kIconTypes(kIconTypeTexts, 0);
 
 /* The elements of <TrayNotificationData>, in document order; `fields`
    reads or writes them. */
@@ -32,14 +32,15 @@ TrayNotificationData::TrayNotificationData() = default;
 
 TrayNotificationData::TrayNotificationData(const std::string& xml) : TrayNotificationData()
 {
-    RecordXml::readFields(*this, xml, "TrayNotificationData",
-                          [this](auto& in) { trayNotificationFields(in, *this); });
+    verdles::detail::RecordXml::readFields(*this, xml, "TrayNotificationData",
+                                           [this](auto& in) { trayNotificationFields(in, *this); });
 }
 
 std::string TrayNotificationData::toXmlString()
 {
-    return RecordXml::write("TrayNotificationData",
-                            [this](RecordXml::Element& out) { trayNotificationFields(out, *this); });
+    return verdles::detail::RecordXml::write(
+        "TrayNotificationData",
+        [this](verdles::detail::RecordXml::Element& out) { trayNotificationFields(out, *this); });
 }
 
 TrayNotificationData::NotificationIconType TrayNotificationData::getIconTypeFromString(std::string& text)

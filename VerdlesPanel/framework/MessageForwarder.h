@@ -66,7 +66,7 @@ public:
         ProcessMessageManager& sender;
         const MessageObject& received;
         const bool direct;
-        ReusableMessageObjects::Lease lease;
+        verdles::detail::ReusableMessageObjects::Lease lease;
     };
 
     MessageForwarder() = default;
@@ -74,7 +74,7 @@ public:
     MessageForwarder& operator=(const MessageForwarder&) = delete;
 
 private:
-    ReusableMessageObjects kept;  // per depth: the copy, or the target texts
+    verdles::detail::ReusableMessageObjects kept;  // per depth: the copy, or the target texts
 };
 
 #endif  // VERDLES_FRAMEWORK_MESSAGEFORWARDER_H

@@ -27,7 +27,7 @@ void assignText(std::string& target, const char* text)
 
 }  // namespace
 
-void AssignMessageRecord(MessageObject& target, const MessageStruct& source)
+void verdles::detail::AssignMessageRecord(MessageObject& target, const MessageStruct& source)
 {
     assignText(target.targetType, source.targetType);
     assignText(target.targetID, source.targetID);
@@ -57,7 +57,7 @@ MessageObject::MessageObject()
 
 MessageObject::MessageObject(const MessageStruct& source) : MessageObject()
 {
-    AssignMessageRecord(*this, source);
+    verdles::detail::AssignMessageRecord(*this, source);
 }
 
 MessageObject::MessageObject(const MessageObject& other)

@@ -69,17 +69,17 @@ void logCurrentException(const char* where)
 
 // The incoming messages, one kept object per nesting depth: a record is
 // copied into buffers that are already large enough.
-ReusableMessageObjects& incomingMessages()
+verdles::detail::ReusableMessageObjects& incomingMessages()
 {
-    static ReusableMessageObjects kept;
+    static verdles::detail::ReusableMessageObjects kept;
     return kept;
 }
 
 const char* dispatch(const MessageStruct& record, ReleaseOutputFn* releaseOut)
 {
-    ReusableMessageObjects::Lease lease(incomingMessages());
+    verdles::detail::ReusableMessageObjects::Lease lease(incomingMessages());
     MessageObject& message = lease.object();
-    AssignMessageRecord(message, record);
+    verdles::detail::AssignMessageRecord(message, record);
     ProcessMessageOutput output;
     ProcessMessageManager* manager = ProcessMessageManager::getInstance(message.targetInstanceID, false);
     if (manager == nullptr) {

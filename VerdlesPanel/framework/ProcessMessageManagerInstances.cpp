@@ -87,7 +87,7 @@ ProcessMessageManager* fromFactory()
 std::string ProcessMessageManager::getResourceDir() const
 {
     try {
-        const std::string bundleResources =
+        std::string bundleResources =
             joined(appletDIR, lastComponent(appletDIR) + "UI.bundle/Contents/Resources");
         if (!bundleResources.empty() && PelixUtils::FileUtils::PathExists(bundleResources)) {
             return bundleResources;

@@ -20,6 +20,8 @@ std::size_t textBytes(const MessageObject& message)
 
 }  // namespace
 
+namespace verdles::detail {
+
 ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool), leased(nullptr)
 {
     std::vector<std::unique_ptr<MessageObject>>& kept = owner.objects;
@@ -28,7 +30,7 @@ ReusableMessageObjects::Lease::Lease(ReusableMessageObjects& pool) : owner(pool)
     }
     std::unique_ptr<MessageObject>& slot = kept[owner.leasesHeld];
     if (!slot) {
-        slot.reset(new MessageObject());
+        slot = std::make_unique<MessageObject>();
     }
     leased = slot.get();
     ++owner.leasesHeld;
@@ -44,3 +46,5 @@ ReusableMessageObjects::Lease::~Lease()
         owner.objects[owner.leasesHeld].reset();  // made again on its next lease
     }
 }
+
+}  // namespace verdles::detail

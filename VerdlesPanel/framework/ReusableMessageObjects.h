@@ -2,8 +2,8 @@
  * builds one per call: assigning into a kept object reuses its text
  * buffers, where a fresh object allocates every long text and its record.
  *
- *   ReusableMessageObjects copies;                    // one per path
- *   ReusableMessageObjects::Lease lease(copies);
+ *   verdles::detail::ReusableMessageObjects copies;                  // one per path
+ *   verdles::detail::ReusableMessageObjects::Lease lease(copies);
  *   MessageObject& copy = lease.object();             // held until the lease ends
  *   copy = incoming;                                  // no allocation once warm
  *
@@ -25,11 +25,13 @@
 
 #include <VerdlesPanel/framework/MessageObject.h>
 
+namespace verdles::detail {
+
 class ReusableMessageObjects {
 public:
     /* The most buffer bytes an object keeps once a message that fits
        them has used it. */
-    static constexpr std::size_t kKeptBytes = 64 * 1024;
+    static constexpr std::size_t kKeptBytes = std::size_t{64} * 1024;
 
     /* The use of one kept object, for as long as the lease lives. */
     class Lease {
@@ -57,5 +59,7 @@ private:
     std::vector<std::unique_ptr<MessageObject>> objects;  // index = lease depth
     std::size_t leasesHeld = 0;
 };
+
+}  // namespace verdles::detail
 
 #endif  // VERDLES_FRAMEWORK_REUSABLEMESSAGEOBJECTS_H

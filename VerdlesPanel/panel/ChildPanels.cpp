@@ -138,8 +138,8 @@ void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
 
 ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
 {
-    VERDLES_LOG(kHostLogDetail, PanelIdentities::kLogComponent, "Sending '%s' to child panels",
-                message.message.c_str());
+    VERDLES_LOG(kHostLogDetail, verdles::detail::PanelIdentities::kLogComponent,
+                "Sending '%s' to child panels", message.message.c_str());
     const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
     bool canSelfUpdate = true;
     MessageForwarder::Event event(forwarder, *this, message, MessageForwarder::SendsThroughBase(*this));

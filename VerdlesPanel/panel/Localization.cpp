@@ -8,7 +8,7 @@
 #include <VerdlesPanel/utils/FileUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
-using namespace PanelIdentities;
+using namespace verdles::detail::PanelIdentities;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <VerdlesPanel/panel/internal/PanelIdentities.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
-using namespace PanelIdentities;
+using namespace verdles::detail::PanelIdentities;
 
 namespace {
 

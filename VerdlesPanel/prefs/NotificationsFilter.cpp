@@ -11,6 +11,7 @@ NotificationsFilter::NotificationsFilter(const std::map<std::string, std::string
 
 NotificationsFilter::~NotificationsFilter() = default;
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is the exported name
 bool NotificationsFilter::canShowNotification(std::string name)
 {
     try {

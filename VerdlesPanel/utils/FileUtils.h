@@ -210,7 +210,7 @@ VERDLES_EXPORT bool LoadContentOfFileAtPath(const std::string& path, unsigned lo
 }  // namespace PelixUtils
 
 /* ---- Disk images, bundles and library versions ----
- * The disk-image tool is the setting Platform::CurrentSettings().hdiutilPath
+ * The disk-image tool is the setting verdles::detail::Platform::CurrentSettings().hdiutilPath
  * (default "/usr/bin/hdiutil"); image paths and mount points reach it as
  * single arguments, a relative one beginning with "-" as "./-...". Property
  * lists are read in XML and binary form: Info.plist files and embedded

@@ -18,7 +18,7 @@ namespace FileUtils {
 namespace {
 
 namespace fs = std::filesystem;
-namespace platform = PelixUtils::Platform;
+namespace platform = verdles::detail::Platform;
 
 constexpr const char* kComponent = "FileUtils";
 

@@ -22,8 +22,8 @@ namespace FileUtils {
 
 namespace {
 
-namespace platform = PelixUtils::Platform;
-namespace internal = PelixUtils::internal;
+namespace platform = verdles::detail::Platform;
+namespace internal = verdles::detail;
 
 constexpr const char* kComponent = "FileUtils";
 
@@ -35,24 +35,24 @@ constexpr int kLevelFailedLoad = 40;
    files are far smaller than the file cap; the tool's report comes from
    the system's own tool and may be larger, its cap only keeps the length
    within libplist's 32-bit sizes. */
-constexpr size_t kMaxFilePropertyListBytes = 128 * 1024;
-constexpr size_t kMaxToolReportBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxFilePropertyListBytes = size_t{128} * 1024;
+constexpr size_t kMaxToolReportBytes = size_t{16} * 1024 * 1024;
 
 /* Logs why a list was refused before parsing; lists the check cannot
    follow fail like any unparsable list, without a line. */
-void logRefusedShape(internal::PropertyListShape shape, void* logger)
+void logRefusedShape(verdles::detail::PropertyListShape shape, void* logger)
 {
-    using internal::PropertyListShape;
+    using verdles::detail::PropertyListShape;
     switch (shape) {
     case PropertyListShape::TooDeep:
         PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
                         "Error Property list refused: nested deeper than %zu levels",
-                        internal::kMaxPropertyListDepth);
+                        verdles::detail::kMaxPropertyListDepth);
         break;
     case PropertyListShape::TooManyEntries:
         PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
                         "Error Property list refused: a dictionary holds more than %zu entries",
-                        internal::kMaxPropertyListDictionaryEntries);
+                        verdles::detail::kMaxPropertyListDictionaryEntries);
         break;
     case PropertyListShape::CostlyReferences:
         PELIX_UTILS_LOG(logger, kLevelFailedLoad, kComponent,
@@ -83,8 +83,8 @@ public:
         if (size == 0 || size > maxBytes) {
             return false;
         }
-        const internal::PropertyListShape shape = internal::CheckPropertyListShape(data, size);
-        if (shape != internal::PropertyListShape::Readable) {
+        const verdles::detail::PropertyListShape shape = verdles::detail::CheckPropertyListShape(data, size);
+        if (shape != verdles::detail::PropertyListShape::Readable) {
             logRefusedShape(shape, logger);
             return false;
         }

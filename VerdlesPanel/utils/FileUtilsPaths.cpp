@@ -12,7 +12,7 @@ namespace FileUtils {
 
 namespace {
 
-namespace platform = PelixUtils::Platform;
+namespace platform = verdles::detail::Platform;
 using platform::KnownFolder;
 
 /* What a PathType value is built from. */

@@ -14,7 +14,7 @@ namespace FileUtils {
 namespace {
 
 namespace fs = std::filesystem;
-namespace platform = PelixUtils::Platform;
+namespace platform = verdles::detail::Platform;
 
 /* Called with each entry's path relative to the listed directory and
    whether it is a directory (links are not). */

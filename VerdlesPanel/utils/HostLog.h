@@ -19,8 +19,9 @@
 namespace PelixUtils {
 
 /* Never defined: named only in the unevaluated operand of
-   VERDLES_CHECK_LOG_FORMAT, for the compiler's format check. */
-void CheckLogFormat(const char* format, ...) VERDLES_PRINTF(1, 2);
+   VERDLES_CHECK_LOG_FORMAT, for the compiler's format check (the int is
+   there so that the call can be the operand of sizeof). */
+int CheckLogFormat(const char* format, ...) VERDLES_PRINTF(1, 2);
 
 /* Calls `sink` with (level, module, component, "", "", format, args...);
    nothing while `sink` is null. A throwing sink is ignored: a log line is
@@ -42,6 +43,6 @@ void LogToHost(HostLogMessageFn sink, int level, const char* module, const char*
 
 /* Checks a format and its arguments at compile time, as printf's; evaluates
    nothing. */
-#define VERDLES_CHECK_LOG_FORMAT(...) ((void)sizeof((::PelixUtils::CheckLogFormat(__VA_ARGS__), 0)))
+#define VERDLES_CHECK_LOG_FORMAT(...) ((void)sizeof(::PelixUtils::CheckLogFormat(__VA_ARGS__)))
 
 #endif  // VERDLES_UTILS_HOSTLOG_H

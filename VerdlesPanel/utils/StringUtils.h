@@ -186,7 +186,7 @@ VERDLES_EXPORT std::string ReplaceRegularExpression(const std::string& pattern, 
                                                     const std::string& replacement,
                                                     bool caseSensitive = true);
 /* The most GunzipString inflates when the caller names no bound. */
-constexpr std::size_t kGunzipDefaultMaxBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kGunzipDefaultMaxBytes = std::size_t{64} * 1024 * 1024;
 /* Inflates gzip data up to the end of its (first) gzip stream, at most
    `maxOutputBytes` of output (kGunzipDefaultMaxBytes in the two-argument
    form): inflating stops as soon as the output would pass that bound.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -278,7 +277,7 @@ bool DecodeBase64Data(const char* text, int len, unsigned char** bytes, int& cou
         if (array == nullptr) {
             return false;
         }
-        std::memcpy(array, decoded.data(), decoded.size());
+        std::copy(decoded.begin(), decoded.end(), array);
         *bytes = array;
     }
     count = static_cast<int>(decoded.size());
@@ -289,7 +288,7 @@ bool DecodeBase64Data(const char* text, int len, unsigned char** bytes, int& cou
 
 bool GetURLEncodedString(std::string& s)
 {
-    if (!PelixUtils::internal::IsValidUtf8(s)) {
+    if (!verdles::detail::IsValidUtf8(s)) {
         return false;
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -315,7 +314,7 @@ bool GetURLEncodedString(std::string& s)
 
 bool GetURLDecodedString(std::string& s)
 {
-    if (!PelixUtils::internal::IsValidUtf8(s)) {
+    if (!verdles::detail::IsValidUtf8(s)) {
         return false;
     }
     try {
@@ -337,7 +336,7 @@ bool GetURLDecodedString(std::string& s)
                 decoded += c;
             }
         }
-        if (!PelixUtils::internal::IsValidUtf8(decoded)) {
+        if (!verdles::detail::IsValidUtf8(decoded)) {
             return false;
         }
         s.swap(decoded);

@@ -93,7 +93,7 @@ private:
 void compile(const std::string& pattern, bool caseSensitive, boost::regex& expression)
 {
     std::string prepared;
-    if (!PelixUtils::internal::PrepareRegexPattern(pattern, prepared)) {
+    if (!verdles::detail::PrepareRegexPattern(pattern, prepared)) {
         throw std::invalid_argument("pattern not accepted");
     }
     boost::regex::flag_type flags = boost::regex::perl;

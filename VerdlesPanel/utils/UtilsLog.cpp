@@ -35,7 +35,7 @@ void UtilsLogMessage(void* logger, int level, const char* component, const char*
         va_start(args, format);
         const std::string line = FormatText(format, args);
         va_end(args);
-        internal::forwardLog(logger, level, component != nullptr ? component : "", "%s", line.c_str());
+        verdles::detail::forwardLog(logger, level, component != nullptr ? component : "", "%s", line.c_str());
     } catch (...) {
         // A log line is never worth an exception in the caller.
     }

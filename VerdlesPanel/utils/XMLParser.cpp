@@ -29,10 +29,10 @@
 
 namespace PelixUtils {
 
-using internal::AsXml;
-using internal::NodeList;
-using internal::QualifiedName;
-using internal::StringValue;
+using verdles::detail::AsXml;
+using verdles::detail::NodeList;
+using verdles::detail::QualifiedName;
+using verdles::detail::StringValue;
 
 namespace {
 
@@ -80,19 +80,19 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 // each query; a parser counts as a use of its maker thread's state for as
 // long as it lives.
 struct XMLParser::Impl {
-    internal::XmlNodeOwnership owned;
+    verdles::detail::XmlNodeOwnership owned;
     const std::thread::id maker = std::this_thread::get_id();
 
     Impl()
     {
         initLibxmlOnce();
-        internal::XmlThreadState::addUse();
+        verdles::detail::XmlThreadState::addUse();
     }
 
     ~Impl()
     {
         if (std::this_thread::get_id() == maker) {
-            internal::XmlThreadState::dropUse();
+            verdles::detail::XmlThreadState::dropUse();
         }
     }
 
@@ -103,18 +103,18 @@ struct XMLParser::Impl {
 
     bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        const internal::XmlThreadUse use;
-        return internal::XmlThreadState::current().xpath.selectNodes(document(), query, nodes, error);
+        const verdles::detail::XmlThreadUse use;
+        return verdles::detail::XmlThreadState::current().xpath.selectNodes(document(), query, nodes, error);
     }
 
     // The first selected node, or null when nothing is selected or on an
     // error.
     xmlNodePtr selectFirst(const std::string& query)
     {
-        const internal::XmlThreadUse use;
+        const verdles::detail::XmlThreadUse use;
         xmlNodePtr first = nullptr;
         std::string error;
-        internal::XmlThreadState::current().xpath.selectFirst(document(), query, first, error);
+        verdles::detail::XmlThreadState::current().xpath.selectFirst(document(), query, first, error);
         return first;
     }
 };
@@ -127,7 +127,7 @@ XMLParser::~XMLParser() = default;
 
 void XMLParser::KeepThreadCaches(bool keep)
 {
-    internal::XmlThreadState::keepOnThisThread(keep);
+    verdles::detail::XmlThreadState::keepOnThisThread(keep);
 }
 
 void XMLParser::setLogger(void* loggerObject)
@@ -160,7 +160,7 @@ bool XMLParser::initWithXMLPath(const std::string& path)
     try {
         std::string bytes;
         std::string readError;
-        const bool read = Platform::ReadRegularFile(path, kMaxInputBytes, bytes, readError);
+        const bool read = verdles::detail::Platform::ReadRegularFile(path, kMaxInputBytes, bytes, readError);
         if (read && bytes.empty()) {
             readError = "no data could be read";
         }
@@ -170,7 +170,8 @@ bool XMLParser::initWithXMLPath(const std::string& path)
             XML_LOG(kHostLogError, "Error Description %s", readError.c_str());
             return false;
         }
-        internal::ParsedDocument parsed = internal::ParseDocument(bytes.data(), bytes.size(), true);
+        verdles::detail::ParsedDocument parsed =
+            verdles::detail::ParseDocument(bytes.data(), bytes.size(), true);
         if (parsed.doc == nullptr) {
             XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
             XML_LOG(kHostLogError, "Error Description %s", parsed.error.c_str());
@@ -192,7 +193,8 @@ bool XMLParser::initWithXMLString(const std::string& xml)
         return false;
     }
     try {
-        internal::ParsedDocument parsed = internal::ParseDocument(xml.data(), xml.size(), false);
+        verdles::detail::ParsedDocument parsed =
+            verdles::detail::ParseDocument(xml.data(), xml.size(), false);
         if (parsed.doc == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithXMLString, error description - %s",
                     parsed.error.c_str());
@@ -213,7 +215,7 @@ bool XMLParser::initWithRootElement(const std::string& name)
         return false;
     }
     return noThrow(false, [&] {
-        xmlDocPtr doc = internal::NewDocumentWithRoot(name);
+        xmlDocPtr doc = verdles::detail::NewDocumentWithRoot(name);
         if (doc == nullptr) {
             XML_LOG(kHostLogDetail, "Error in initWithRootElement, invalid element name - %s", name.c_str());
             return false;
@@ -230,7 +232,8 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
     }
     return noThrow(false, [&] {
         std::string text;
-        return internal::DumpDocument(impl->document(), text) && Platform::WriteFileAtomically(path, text);
+        return verdles::detail::DumpDocument(impl->document(), text) &&
+               verdles::detail::Platform::WriteFileAtomically(path, text);
     });
 }
 
@@ -241,7 +244,7 @@ bool XMLParser::getXMLString(std::string& out)
     }
     return noThrow(false, [&] {
         std::string text;
-        if (!internal::DumpDocument(impl->document(), text)) {
+        if (!verdles::detail::DumpDocument(impl->document(), text)) {
             XML_LOG(kHostLogDetail, "Error in getXMLString");
             return false;
         }
@@ -277,7 +280,7 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
             XML_LOG(kHostLogDetail, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
             return false;
         }
-        internal::AssignStringValue(first, value);
+        verdles::detail::AssignStringValue(first, value);
         return true;
     });
 }
@@ -304,7 +307,7 @@ bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<s
                         static_cast<int>(i));
                 continue;
             }
-            values.push_back(internal::TakeXmlString(text));
+            values.push_back(verdles::detail::TakeXmlString(text));
             ++appended;
         }
         if (count != nullptr) {
@@ -372,7 +375,7 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
         XML_LOG(kHostLogError, "setValueForXQuery...no node for XQuery");
         return false;
     }
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "setValueForXQuery")) {
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "setValueForXQuery")) {
         return false;
     }
     return noThrow(false, [&] { return impl->owned.setTextContent(node, value); });
@@ -402,7 +405,7 @@ bool XMLParser::getNodeValueAtIndexFromNodeList(void* list, int index, std::stri
     return noThrow(false, [&] {
         xmlChar* text = xmlXPathCastNodeToString(nodesOf(list)[static_cast<std::size_t>(index)]);
         if (text != nullptr) {
-            value = internal::TakeXmlString(text);
+            value = verdles::detail::TakeXmlString(text);
         }
         return true;
     });
@@ -467,7 +470,7 @@ bool XMLParser::getNodeXMLString(void* node, std::string& xml)
     }
     for (xmlNodePtr child = asNode(node)->children; child != nullptr; child = child->next) {
         if (child->type != XML_COMMENT_NODE) {
-            return noThrow(false, [&] { return internal::DumpNode(child, xml); });
+            return noThrow(false, [&] { return verdles::detail::DumpNode(child, xml); });
         }
     }
     return false;
@@ -479,7 +482,7 @@ bool XMLParser::getXMLStringOfNode(void* node, std::string& xml)
         XML_REFUSED(node == nullptr, "Error in getXMLStringOfNode, node is null")) {
         return false;
     }
-    return noThrow(false, [&] { return internal::DumpNode(asNode(node), xml); });
+    return noThrow(false, [&] { return verdles::detail::DumpNode(asNode(node), xml); });
 }
 
 bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
@@ -490,7 +493,7 @@ bool XMLParser::getNodeFirstChildString(void* node, std::string& xml)
                     "Error in getNodeFirstChildString, curNode is null!")) {
         return false;
     }
-    return noThrow(false, [&] { return internal::DumpNode(asNode(node)->children, xml); });
+    return noThrow(false, [&] { return verdles::detail::DumpNode(asNode(node)->children, xml); });
 }
 
 std::map<std::string, std::string> XMLParser::getMapFromNode(void* node)
@@ -528,8 +531,8 @@ int XMLParser::getValuesOfNamedChildren(void* node, const char* const* names, in
              child = child->next) {
             for (int i = 0; i < count; ++i) {
                 // The first child of a name wins.
-                if (!found[i] && internal::HasQualifiedName(child, names[i])) {
-                    internal::AssignStringValue(child, values[i]);
+                if (!found[i] && verdles::detail::HasQualifiedName(child, names[i])) {
+                    verdles::detail::AssignStringValue(child, values[i]);
                     found[i] = true;
                     ++matched;
                     break;
@@ -582,13 +585,13 @@ std::map<std::string, std::string> XMLParser::getAttrsMapOfNode(void* node)
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value, void*& node)
 {
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue") ||
-        XML_REFUSED(!internal::ElementName(nullptr, name).ok,
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "createNodeWithNameAndValue") ||
+        XML_REFUSED(!verdles::detail::ElementName(nullptr, name).ok,
                     "Error in createNodeWithNameAndValue, name would not read back: %.100s", name.c_str())) {
         return false;
     }
     xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
-        xmlNodePtr made = internal::NewElement(impl->owned.holderDocument(), name, value);
+        xmlNodePtr made = verdles::detail::NewElement(impl->owned.holderDocument(), name, value);
         if (made != nullptr) {
             impl->owned.own(made);
         }
@@ -609,7 +612,7 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent, void*& child)
 {
-    if (XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addChildToNode")) {
+    if (XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "addChildToNode")) {
         return false;
     }
     if (XML_REFUSED(parent == nullptr, "Error in addChildToNode, parent node is null!") ||
@@ -617,9 +620,9 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
                     "Error in addChildToNode, parent node is not an element!")) {
         return false;
     }
-    const internal::WritableName written = internal::ElementName(asNode(parent), name);
+    const verdles::detail::WritableName written = verdles::detail::ElementName(asNode(parent), name);
     if (XML_REFUSED(!written.ok, "Error in addChildToNode, name would not read back: %.100s", name.c_str()) ||
-        XML_REFUSED(internal::DepthOf(asNode(parent)) >= kMaxDepth,
+        XML_REFUSED(verdles::detail::DepthOf(asNode(parent)) >= kMaxDepth,
                     "Error in addChildToNode, elements nested deeper than %zu would not read back",
                     kMaxDepth)) {
         return false;
@@ -627,7 +630,7 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
     // Made directly in the parent's document, so nothing needs adopting; a
     // prefixed name takes the binding its prefix has there.
     xmlNodePtr element = noThrow<xmlNodePtr>(nullptr, [&] {
-        xmlNodePtr made = internal::NewElement(asNode(parent)->doc, written.local, value);
+        xmlNodePtr made = verdles::detail::NewElement(asNode(parent)->doc, written.local, value);
         if (made != nullptr && written.ns != nullptr) {
             xmlSetNs(made, written.ns);
         }
@@ -638,7 +641,7 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
         XML_LOG(kHostLogDetail, "createNodeWithNameAndValue fails inside addChildToNode!");
         return false;
     }
-    if (internal::AppendChild(asNode(parent), element) == nullptr) {
+    if (verdles::detail::AppendChild(asNode(parent), element) == nullptr) {
         xmlFreeNode(element);
         return false;
     }
@@ -650,16 +653,17 @@ bool XMLParser::addChildToNode(void* child, void* parent)
 {
     if (XML_REFUSED(child == nullptr || parent == nullptr,
                     "Error in addChildToNode, newNode or node is null!") ||
-        XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE || !internal::IsMovableKind(asNode(child)),
+        XML_REFUSED(asNode(parent)->type != XML_ELEMENT_NODE ||
+                        !verdles::detail::IsMovableKind(asNode(child)),
                     "Error in addChildToNode, node kind cannot be moved there!") ||
-        XML_REFUSED(internal::IsAncestorOrSelf(asNode(child), asNode(parent)),
+        XML_REFUSED(verdles::detail::IsAncestorOrSelf(asNode(child), asNode(parent)),
                     "Error in addChildToNode, node cannot be moved under itself!") ||
-        XML_REFUSED(internal::DepthOf(asNode(parent)) + internal::HeightOf(asNode(child)) > kMaxDepth,
-                    "Error in addChildToNode, elements nested deeper than %zu would not read back",
-                    kMaxDepth)) {
+        XML_REFUSED(
+            verdles::detail::DepthOf(asNode(parent)) + verdles::detail::HeightOf(asNode(child)) > kMaxDepth,
+            "Error in addChildToNode, elements nested deeper than %zu would not read back", kMaxDepth)) {
         return false;
     }
-    internal::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
+    verdles::detail::XmlNodeOwnership::MoveUnder(asNode(child), asNode(parent));
     return true;
 }
 
@@ -676,12 +680,12 @@ bool XMLParser::addAttributeToNode(void* node, const std::string& name, const st
 {
     if (XML_REFUSED(node == nullptr, "Error in addAttributeToNode, node is null!") ||
         XML_REFUSED(asNode(node)->type != XML_ELEMENT_NODE ||
-                        !internal::IsWritableAttributeName(asNode(node), name),
+                        !verdles::detail::IsWritableAttributeName(asNode(node), name),
                     "Error in addAttributeToNode, invalid node or attribute name!") ||
-        XML_REFUSED(!internal::HasRoomForAttribute(asNode(node), name),
+        XML_REFUSED(!verdles::detail::HasRoomForAttribute(asNode(node), name),
                     "Error in addAttributeToNode, more than %zu attributes would not read back",
                     kMaxAttributesPerElement) ||
-        XML_REFUSED(!internal::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
+        XML_REFUSED(!verdles::detail::IsXmlText(value), kNotXmlText, "addAttributeToNode")) {
         return false;
     }
     // A name the element already carries takes the new value: an element
@@ -696,7 +700,7 @@ bool XMLParser::deleteNode(void* node)
     }
     xmlNodePtr current = asNode(node);
     if (current->parent != nullptr &&
-        (internal::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
+        (verdles::detail::IsMovableKind(current) || current->type == XML_ATTRIBUTE_NODE)) {
         noThrow(false, [&] {
             impl->owned.retire(current);
             return true;

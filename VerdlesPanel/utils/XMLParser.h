@@ -71,7 +71,7 @@ namespace PelixUtils {
 class VERDLES_EXPORT XMLParser {
 public:
     /* Largest text or file accepted by the two loaders. */
-    static constexpr std::size_t kMaxInputBytes = 64u * 1024u * 1024u;
+    static constexpr std::size_t kMaxInputBytes = std::size_t{64} * 1024 * 1024;
 
     /* Shape limits, far beyond any payload, reply or file the library reads;
        they keep the cost of reading a document linear in its size. A text or
@@ -95,7 +95,7 @@ public:
     /* Entity references stay unexpanded in the tree, and reading a value
        expands them: a document whose text, every reference expanded, would
        exceed its literal text by more than this many bytes is refused. */
-    static constexpr std::size_t kMaxEntityExpansionBytes = 1024u * 1024u;
+    static constexpr std::size_t kMaxEntityExpansionBytes = std::size_t{1024} * 1024;
 
     XMLParser();
     /* `logger` is a UtilsLogger* (or null for the utility log globals). */

@@ -22,7 +22,7 @@ XMLRecordWriter::XMLRecordWriter(const char* rootName)
 {
     text.reserve(kTypicalRecordBytes);
     text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
-    refused = !internal::IsWritableUnprefixedName(rootName);
+    refused = !verdles::detail::IsWritableUnprefixedName(rootName);
     text += rootName;
     open.push_back(Open{rootName, false});
 }
@@ -52,7 +52,7 @@ void XMLRecordWriter::closeDeeperThan(std::size_t depth)
 // the writer refuses) when it cannot go there.
 bool XMLRecordWriter::startChild(std::size_t depth, const char* name)
 {
-    if (refused || depth >= open.size() || !internal::IsWritableUnprefixedName(name)) {
+    if (refused || depth >= open.size() || !verdles::detail::IsWritableUnprefixedName(name)) {
         refused = true;
         return false;
     }
@@ -73,7 +73,7 @@ void XMLRecordWriter::addText(std::size_t depth, const char* name, const std::st
     if (refused) {
         return;
     }
-    if (!internal::IsXmlText(value)) {
+    if (!verdles::detail::IsXmlText(value)) {
         refused = true;
         return;
     }
@@ -85,7 +85,7 @@ void XMLRecordWriter::addText(std::size_t depth, const char* name, const std::st
         return;
     }
     text += '>';
-    internal::AppendEscapedText(value.c_str(), text);
+    verdles::detail::AppendEscapedText(value.c_str(), text);
     text += "</";
     text += name;
     text += ">\n";

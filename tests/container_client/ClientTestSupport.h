@@ -33,7 +33,7 @@ protected:
         info.sourceInstanceID = "inst-9";
         info.targetID = "Q4Container_BL";
         info.targetVersion = "1.0";
-        client.reset(new ContainerClient(info, &gateway));
+        client = std::make_unique<ContainerClient>(info, &gateway);
     }
 
     void TearDown() override

@@ -46,7 +46,7 @@ template <int Host>
 void hostLog(int /*level*/, const char* module, const char* /*component*/, const char* /*context1*/,
              const char* /*context2*/, const char* /*format*/, ...)
 {
-    records[Host].logModules.push_back(module != nullptr ? module : "(null)");
+    records[Host].logModules.emplace_back(module != nullptr ? module : "(null)");
 }
 
 /* A fresh copy of `library`: the copies of one case must not be the

@@ -9,28 +9,9 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 
 #include "../utils/SmallStack.h"
+#include "tests/framework/MessageRecords.h"
 
 namespace {
-
-MessageObject Filled(const std::string& payload)
-{
-    MessageObject m;
-    m.requestID = "req-1";
-    m.targetType = "Applet";
-    m.targetID = "com.test.target";
-    m.targetVersion = "2.0";
-    m.targetInstanceID = "t-inst";
-    m.sourceID = "com.test.source";
-    m.sourceVersion = "1.5";
-    m.sourceInstanceID = "s-inst";
-    m.message = "Ping";
-    m.xmlData = payload;
-    m.isAsync = true;
-    m.enableLog = false;
-    m.mainThread = true;
-    m.isMsgExternal = true;
-    return m;
-}
 
 void ExpectDefault(const MessageObject& m)
 {
@@ -82,25 +63,14 @@ TEST(CommandDocument, RoundTripRestoresTextsAndReadFlags)
     };
     for (const char* payload : payloads) {
         SCOPED_TRACE(payload);
-        const MessageObject original = Filled(payload);
+        const MessageObject original = verdles_test::EveryFieldSet(payload);
         const MessageObject back(original.ConvertToXMLString());
-        EXPECT_EQ(back.requestID, original.requestID);
-        EXPECT_EQ(back.targetType, original.targetType);
-        EXPECT_EQ(back.targetID, original.targetID);
-        EXPECT_EQ(back.targetVersion, original.targetVersion);
-        EXPECT_EQ(back.targetInstanceID, original.targetInstanceID);
-        EXPECT_EQ(back.sourceID, original.sourceID);
-        EXPECT_EQ(back.sourceVersion, original.sourceVersion);
-        EXPECT_EQ(back.sourceInstanceID, original.sourceInstanceID);
-        EXPECT_EQ(back.message, original.message);
-        EXPECT_EQ(back.xmlData, original.xmlData);
-        EXPECT_TRUE(back.isAsync);
-        EXPECT_FALSE(back.enableLog);
-        EXPECT_TRUE(back.mainThread);
-        EXPECT_FALSE(back.isMsgExternal);  // written, never read
+        MessageObject expected = original;
+        expected.isMsgExternal = false;  // written, never read
+        verdles_test::ExpectRecord(back, expected);
     }
     // The opposite flags survive too.
-    MessageObject flags = Filled("");
+    MessageObject flags = verdles_test::EveryFieldSet("");
     flags.isAsync = false;
     flags.enableLog = true;
     flags.mainThread = false;
@@ -124,14 +94,15 @@ TEST(CommandDocument, DefaultObjectWritesEveryElementInOrder)
 
 TEST(CommandDocument, XmlPayloadIsNestedAndTextPayloadEscaped)
 {
-    const std::string nested = Filled("<payload><item>1</item></payload>").ConvertToXMLString();
+    const std::string nested =
+        verdles_test::EveryFieldSet("<payload><item>1</item></payload>").ConvertToXMLString();
     PelixUtils::XMLParser xml;
     ASSERT_TRUE(xml.initWithXMLString(nested));
     std::string item;
     EXPECT_TRUE(xml.stringValueForXQuery("/command/xmlData/payload/item", item));
     EXPECT_EQ(item, "1");
 
-    const std::string escaped = Filled("a & b <c>").ConvertToXMLString();
+    const std::string escaped = verdles_test::EveryFieldSet("a & b <c>").ConvertToXMLString();
     EXPECT_NE(escaped.find("<xmlData>a &amp; b &lt;c&gt;</xmlData>"), std::string::npos) << escaped;
     PelixUtils::XMLParser text;
     ASSERT_TRUE(text.initWithXMLString(escaped));
@@ -158,7 +129,7 @@ TEST(CommandDocument, MessageThatNoReaderWouldAcceptIsUndefined)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MessageObject m = Filled("");
+        MessageObject m = verdles_test::EveryFieldSet("");
         m.*c.field = c.text;
         EXPECT_EQ(m.ConvertToXMLString(), "<undefined/>");
     }

@@ -6,6 +6,8 @@
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
+#include "tests/framework/MessageRecords.h"
+
 namespace {
 
 using Reply = SimulatedHost::Reply;
@@ -25,25 +27,7 @@ protected:
         }
     }
 
-    static MessageObject Ping()
-    {
-        MessageObject m;
-        m.targetType = "Applet";
-        m.targetID = "tid";
-        m.targetVersion = "2.0";
-        m.targetInstanceID = "ti";
-        m.sourceID = "sid";
-        m.sourceVersion = "1.0";
-        m.sourceInstanceID = "si";
-        m.requestID = "r-9";
-        m.message = "Ping";
-        m.xmlData = "<p/>";
-        m.isAsync = true;
-        m.enableLog = false;
-        m.mainThread = true;
-        m.isMsgExternal = true;
-        return m;
-    }
+    static MessageObject Ping() { return verdles_test::EveryFieldSet("<p/>"); }
 
     SimulatedHost host;
     ExternalGatewayBase gateway;
@@ -81,20 +65,7 @@ TEST_F(GatewayTest, RecordCarriesEveryFieldOfTheMessage)
     ASSERT_EQ(host.sent().size(), 1u);
     const SimulatedHost::SentMessage& sent = host.sent()[0];
     EXPECT_EQ(sent.structVersion, 2);
-    EXPECT_EQ(sent.targetType, "Applet");
-    EXPECT_EQ(sent.targetID, "tid");
-    EXPECT_EQ(sent.targetVersion, "2.0");
-    EXPECT_EQ(sent.targetInstanceID, "ti");
-    EXPECT_EQ(sent.sourceID, "sid");
-    EXPECT_EQ(sent.sourceVersion, "1.0");
-    EXPECT_EQ(sent.sourceInstanceID, "si");
-    EXPECT_EQ(sent.requestID, "r-9");
-    EXPECT_EQ(sent.message, "Ping");
-    EXPECT_EQ(sent.xmlData, "<p/>");
-    EXPECT_TRUE(sent.isAsync);
-    EXPECT_FALSE(sent.enableLog);
-    EXPECT_TRUE(sent.mainThread);
-    EXPECT_TRUE(sent.isMsgExternal);
+    verdles_test::ExpectRecord(sent, Ping());
     EXPECT_TRUE(sent.nullTexts.empty());
 }
 

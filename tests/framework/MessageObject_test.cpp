@@ -5,45 +5,9 @@
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/simhost/SimulatedHost.h>
 
+#include "tests/framework/MessageRecords.h"
+
 namespace {
-
-MessageObject Filled()
-{
-    MessageObject m;
-    m.targetType = "Applet";
-    m.targetID = "tid";
-    m.targetVersion = "tver";
-    m.targetInstanceID = "tinst";
-    m.sourceID = "sid";
-    m.sourceVersion = "sver";
-    m.sourceInstanceID = "sinst";
-    m.requestID = "req-1";
-    m.message = "Ping";
-    m.xmlData = "<a/>";
-    m.isAsync = true;
-    m.enableLog = false;
-    m.mainThread = true;
-    m.isMsgExternal = true;
-    return m;
-}
-
-void ExpectSameFields(const MessageObject& a, const MessageObject& b)
-{
-    EXPECT_EQ(a.targetType, b.targetType);
-    EXPECT_EQ(a.targetID, b.targetID);
-    EXPECT_EQ(a.targetVersion, b.targetVersion);
-    EXPECT_EQ(a.targetInstanceID, b.targetInstanceID);
-    EXPECT_EQ(a.sourceID, b.sourceID);
-    EXPECT_EQ(a.sourceVersion, b.sourceVersion);
-    EXPECT_EQ(a.sourceInstanceID, b.sourceInstanceID);
-    EXPECT_EQ(a.requestID, b.requestID);
-    EXPECT_EQ(a.message, b.message);
-    EXPECT_EQ(a.xmlData, b.xmlData);
-    EXPECT_EQ(a.isAsync, b.isAsync);
-    EXPECT_EQ(a.enableLog, b.enableLog);
-    EXPECT_EQ(a.mainThread, b.mainThread);
-    EXPECT_EQ(a.isMsgExternal, b.isMsgExternal);
-}
 
 TEST(MessageObject, DefaultsAreInvalidTargetWithLoggingOn)
 {
@@ -62,18 +26,19 @@ TEST(MessageObject, DefaultsAreInvalidTargetWithLoggingOn)
 
 TEST(MessageObject, RecordRoundTripKeepsEveryField)
 {
-    const MessageObject original = Filled();
+    const MessageObject original = verdles_test::EveryFieldSet();
     const MessageObject back(*original.convertToMessageStruct());
-    ExpectSameFields(back, original);
+    verdles_test::ExpectRecord(back, original);
 }
 
 TEST(MessageObject, RequestIdIsReadFromVersionTwoOnly)
 {
-    const MessageObject original = Filled();
+    const MessageObject original = verdles_test::EveryFieldSet();
     for (int32_t version : {-1, 0, 1, 2, 3}) {
         SimulatedHost::Record record(original, version);
         const MessageObject read(*record.get());
-        EXPECT_EQ(read.requestID, version >= 2 ? "req-1" : "") << "structVersion " << version;
+        EXPECT_EQ(read.requestID, version >= 2 ? original.requestID : std::string())
+            << "structVersion " << version;
         EXPECT_EQ(read.message, "Ping");
     }
 }
@@ -96,7 +61,7 @@ TEST(MessageObject, ConversionWritesVersionTwoAndPointsAtCurrentTexts)
 
 TEST(MessageObject, CopiesAndAssignmentsKeepTheirOwnRecords)
 {
-    const MessageObject original = Filled();
+    const MessageObject original = verdles_test::EveryFieldSet();
     const MessageStruct* originalRecord = original.convertToMessageStruct();
 
     MessageObject copy(original);
@@ -109,7 +74,7 @@ TEST(MessageObject, CopiesAndAssignmentsKeepTheirOwnRecords)
     MessageObject assigned;
     const MessageStruct* assignedRecord = assigned.convertToMessageStruct();
     assigned = original;
-    ExpectSameFields(assigned, original);
+    verdles_test::ExpectRecord(assigned, original);
     EXPECT_EQ(assigned.convertToMessageStruct(), assignedRecord);
     EXPECT_STREQ(assignedRecord->targetID, "tid");
     EXPECT_EQ(originalRecord->targetID, original.targetID.c_str());
@@ -125,7 +90,7 @@ TEST(MessageObject, ValidRecordsNeedAllNineTexts)
     EXPECT_TRUE(MessageObject::IsValidMessageStruct(allEmpty.get()));
 
     for (int field = SimulatedHost::Record::TargetType; field <= SimulatedHost::Record::XmlData; ++field) {
-        SimulatedHost::Record record(Filled());
+        SimulatedHost::Record record(verdles_test::EveryFieldSet());
         record.setNull(static_cast<SimulatedHost::Record::Field>(field));
         EXPECT_FALSE(MessageObject::IsValidMessageStruct(record.get())) << "field " << field;
     }
@@ -133,7 +98,7 @@ TEST(MessageObject, ValidRecordsNeedAllNineTexts)
 
 TEST(MessageObject, NullTextsOfAnUncheckedRecordReadAsEmpty)
 {
-    SimulatedHost::Record record(Filled());
+    SimulatedHost::Record record(verdles_test::EveryFieldSet());
     record.setNull(SimulatedHost::Record::XmlData);
     record.setNull(SimulatedHost::Record::RequestID);
     const MessageObject read(*record.get());

@@ -4,8 +4,6 @@
 #include <stddef.h>
 
 size_t verdles_c_message_offsets(size_t* offsets, size_t capacity);
-size_t verdles_c_initialization_size(void);
-int verdles_c_entry_points_linked(void);
 
 size_t verdles_c_message_offsets(size_t* offsets, size_t capacity)
 {
@@ -23,20 +21,4 @@ size_t verdles_c_message_offsets(size_t* offsets, size_t capacity)
         offsets[i] = all[i];
     }
     return i;
-}
-
-size_t verdles_c_initialization_size(void)
-{
-    return sizeof(InitializationStructure);
-}
-
-/* The exported functions and globals resolve under their C names. */
-int verdles_c_entry_points_linked(void)
-{
-    PluginInitializeFn init = initialize;
-    PluginProcessMessageFn process = processMessage;
-    PluginFinalizeFn fin = finalize;
-    ReleaseOutputFn release = releaseOutputString;
-    return init != NULL && process != NULL && fin != NULL && release != NULL && kModuleName != NULL &&
-           kModuleName[0] == 'V';
 }

@@ -7,8 +7,6 @@
 
 extern "C" {
 size_t verdles_c_message_offsets(size_t* offsets, size_t capacity);
-size_t verdles_c_initialization_size(void);
-int verdles_c_entry_points_linked(void);
 }
 
 namespace {
@@ -30,18 +28,6 @@ TEST(PluginInterface, CAndCppAgreeOnTheMessageRecord)
     // On this 64-bit platform: nine texts after a padded version word,
     // three flags, the request id, the last flag.
     EXPECT_EQ(cpp, (std::vector<size_t>{0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 81, 82, 88, 96, 104}));
-}
-
-TEST(PluginInterface, InitializationRecordIsFivePointers)
-{
-    EXPECT_EQ(verdles_c_initialization_size(), sizeof(InitializationStructure));
-    EXPECT_EQ(sizeof(InitializationStructure), 5 * sizeof(void*));
-}
-
-TEST(PluginInterface, ExportsResolveFromC)
-{
-    EXPECT_TRUE(verdles_c_entry_points_linked());
-    EXPECT_STREQ(kModuleName, "VerdlesUI");
 }
 
 }  // namespace

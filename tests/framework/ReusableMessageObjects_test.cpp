@@ -6,6 +6,8 @@
 
 #include <VerdlesPanel/framework/ReusableMessageObjects.h>
 
+using verdles::detail::ReusableMessageObjects;
+
 namespace {
 
 TEST(ReusableMessageObjects, NestedLeasesGetTheirOwnObjectAndEndedOnesAreReused)

@@ -34,7 +34,7 @@ std::string SendAndRelease(const SimulatedHost& host, const std::string& type, c
                            const std::string& command)
 {
     RawSend sent = Send(host, type, id, command);
-    const std::string text = sent.reply != nullptr ? sent.reply : "<null>";
+    std::string text = sent.reply != nullptr ? sent.reply : "<null>";
     if (sent.release != nullptr) {
         sent.release(sent.reply);
     }

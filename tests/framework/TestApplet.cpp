@@ -103,7 +103,7 @@ ProcessMessageManager* TestApplet::createInstance()
 
 void FrameworkTest::SetUp()
 {
-    host.reset(new SimulatedHost());
+    host = std::make_unique<SimulatedHost>();
     ProcessMessageManager::mFunctionMapper.clear();
     ProcessMessageManager::mFunctionMessageObjectMapper.clear();
     TestApplet::RegisterHandlers();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PanelTestSupport.h"
+#include "tests/framework/MessageRecords.h"
 
 namespace {
 
@@ -273,15 +274,11 @@ TEST_F(PanelProcessorTest, ShowProxyDialogAsksTheContainerWhateverThePayload)
         EXPECT_EQ(reply.text, "");
         ASSERT_EQ(host->sent().size(), 1u);
         const Sent& sent = host->sent()[0];
-        EXPECT_EQ(sent.targetType, "Applet");
-        EXPECT_EQ(sent.targetID, "Q4Container_BL");
-        EXPECT_EQ(sent.targetVersion, "1.0");
-        EXPECT_EQ(sent.sourceID, "VerdlesPanel_BL");
-        EXPECT_EQ(sent.sourceVersion, "1.0");
-        EXPECT_EQ(sent.sourceInstanceID, "inst-1");
-        EXPECT_EQ(sent.xmlData, "<container/>");
-        EXPECT_TRUE(sent.isAsync);
-        EXPECT_FALSE(sent.mainThread);
+        verdles_test::ExpectRecord(sent, verdles_test::MessageRecord()
+                                             .to("Applet", "Q4Container_BL", "1.0")
+                                             .from("VerdlesPanel_BL", "1.0", "inst-1")
+                                             .command("ShowProxyDialog", "<container/>")
+                                             .async());
     }
 }
 

@@ -62,7 +62,7 @@ protected:
     {
         ProcessMessageManager::mFunctionMapper.clear();
         ProcessMessageManager::mFunctionMessageObjectMapper.clear();
-        host.reset(new SimulatedHost());
+        host = std::make_unique<SimulatedHost>();
         host->route("Core", "Core", "GetAppletRelationshipInfo",
                     [this](const Sent&) { return Reply::Text(relationships); });
         host->route("Applet", "LocManager_CoreExt", "LocalizeData",

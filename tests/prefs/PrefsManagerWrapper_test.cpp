@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PrefsTestService.h"
+#include "tests/framework/MessageRecords.h"
 
 namespace {
 
@@ -110,20 +111,10 @@ TEST_F(PrefsManagerWrapperTest, EnvelopeAddressesThePreferencesApplet)
     prefs.sendMessageFromClient("Custom", "<q4prefs/>", reply);
     ASSERT_EQ(host->sent().size(), 1u);
     const SimulatedHost::SentMessage& sent = host->sent()[0];
-    EXPECT_EQ(sent.targetType, "Applet");
-    EXPECT_EQ(sent.targetID, "com.verdles.prefs");
-    EXPECT_EQ(sent.targetVersion, "3.0");
-    EXPECT_EQ(sent.targetInstanceID, "");
-    EXPECT_EQ(sent.sourceID, "com.verdles.panel");
-    EXPECT_EQ(sent.sourceVersion, "2.1");
-    EXPECT_EQ(sent.sourceInstanceID, "panel-1");
-    EXPECT_EQ(sent.requestID, "");
-    EXPECT_EQ(sent.message, "Custom");
-    EXPECT_EQ(sent.xmlData, "<q4prefs/>");
-    EXPECT_FALSE(sent.isAsync);
-    EXPECT_TRUE(sent.enableLog);
-    EXPECT_FALSE(sent.mainThread);
-    EXPECT_FALSE(sent.isMsgExternal);
+    verdles_test::ExpectRecord(sent, verdles_test::MessageRecord()
+                                         .to("Applet", "com.verdles.prefs", "3.0")
+                                         .from("com.verdles.panel", "2.1", "panel-1")
+                                         .command("Custom", "<q4prefs/>"));
     EXPECT_TRUE(sent.nullTexts.empty());
     EXPECT_EQ(reply, "");  // unrouted: no reply came
 }

@@ -131,7 +131,7 @@ protected:
     /* Writes `content` to a file of the temporary directory; its path. */
     std::string writeFile(const std::string& name, const std::string& content)
     {
-        const std::string path = (directory / name).string();
+        std::string path = (directory / name).string();
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -78,8 +79,10 @@ ToolRun runTool(const std::string& arguments, const std::string& directory = "")
 {
     static const int reaper = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     (void)reaper;
+    // Named after this process too: the stress run of this program runs
+    // beside the main one in the same folder.
     static int counter = 0;
-    const std::string base = output("run" + std::to_string(++counter));
+    const std::string base = output("run" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     const std::string command = (directory.empty() ? std::string() : "cd '" + directory + "' && ") + "'" +
                                 VERDLES_HOST_TOOL + "' " + arguments + " >'" + base + ".out' 2>'" + base +
                                 ".err'";
@@ -88,6 +91,8 @@ ToolRun runTool(const std::string& arguments, const std::string& directory = "")
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = readFile(base + ".out");
     run.err = readFile(base + ".err");
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
     const std::vector<pid_t> strays = ownChildren();
     EXPECT_TRUE(strays.empty()) << strays.size() << " processes outlived verdles-host " << arguments;
     for (pid_t stray : strays) {
@@ -243,13 +248,15 @@ TEST(HostToolValidate, AForkedChildThatOutlivesItsCallIsKilledWithItsCheck)
     EXPECT_GT(forked, 3u);
 }
 
-TEST(HostToolValidate, AThreadLeftRunningAfterFinalizeGivesTheSameResultsEveryRun)
+/* Statistical: run by the test HostTool_stress (label stress), not with the
+   rest of this program. Each check's process ends while the thread still
+   runs (busy in the plug-in's code, or about to call the host): a moment in
+   which the thread could change a verdict shows only as a run that differs
+   from the first, so it takes many runs. A check run alone leaves the thread
+   a core of its own, so that it reaches such a moment soonest. The verdicts
+   of one run are checked with the other misbehaviours above. */
+TEST(HostToolStress, AThreadLeftRunningAfterFinalizeGivesTheSameResultsEveryRun)
 {
-    // Each check's process ends while the thread still runs (busy in the
-    // plug-in's code, or about to call the host): a moment in which the
-    // thread could change a verdict would show as a differing run. A check
-    // run alone leaves the thread a core of its own, so that it reaches
-    // such a moment soonest.
     const struct {
         const char* plugin;
         const char* failing;

@@ -32,6 +32,8 @@
  *   exhaust-descriptors initialize opens files until no descriptor is left
  *   crash-after-send   processMessage sends the host a message, releases the
  *                      reply and crashes
+ *   count-descriptors  processMessage prints how many descriptors above 2
+ *                      its process holds
  */
 #include <fcntl.h>
 #include <signal.h>
@@ -210,6 +212,14 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
             release(reply);
         }
         raise(SIGSEGV);
+    }
+    if (isMode("count-descriptors")) {
+        int open = 0;
+        for (int fd = 3; fd < 1024; ++fd) {
+            open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+        }
+        printf("descriptors above 2: %d\n", open);
+        fflush(stdout);
     }
     if (isMode("huge-step")) {
         writeEverywhere("{\"kind\":\"call\",\"step\":123456789012}\n");

@@ -38,7 +38,7 @@ std::string tag()
 
 std::string workDir()
 {
-    const std::string dir = std::string(VERDLES_TOOL_TEST_OUTPUT) + "/hostile";
+    std::string dir = std::string(VERDLES_TOOL_TEST_OUTPUT) + "/hostile";
     mkdir(dir.c_str(), 0700);
     return dir;
 }
@@ -122,6 +122,9 @@ TEST(HostilePlugin, EveryAttackEndsWithTheHonestVerdictAndNoProcessLeft)
         {"output-files", "--output-limit 50", 1, "exceeded the output limit of 50 MiB during step 2"},
         {"ignore-sigxcpu", "--cpu-limit 1", 1, "exceeded the CPU-time limit of 1 s during step 2"},
         {"load-crash", "", 1, "while loading"},
+        // The channel, the sanitizer's report file and the guard's two /proc
+        // files: nothing of the caller's.
+        {"count-descriptors", "7</dev/null 9>/dev/null", 0, "descriptors above 2: 4"},
         {"crash-after-send", "", 1, "<applet_relationship_info/>  [releases unknown: the process ended]"},
         {"sanitizer-words", "", 0, "result: PASS"},
         {"control-reply", "", 0, "\\x1b[2J\\x1b[H result: PASS \\x1b[8m"},

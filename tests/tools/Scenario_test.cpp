@@ -192,7 +192,7 @@ TEST(Scenario, LoadingADeepDocumentCostsMemoryInProportionToItsSize)
     const long flatGrowth = peakGrowthOfLoading(flat);
     ASSERT_GT(deepGrowth, 0);
     ASSERT_GT(flatGrowth, 0);
-    EXPECT_LT(deepGrowth, 2 * flatGrowth + 8 * 1024 * 1024)
+    EXPECT_LT(deepGrowth, 2 * flatGrowth + 8L * 1024 * 1024)
         << "deep " << deepGrowth << " bytes, flat " << flatGrowth << " bytes for " << deep.size() << " bytes";
 }
 

@@ -45,8 +45,9 @@
 
 static HostSendMessageFn hostSend;
 static HostLogMessageFn hostLog;
-/* Kept so that no read of a reply is optimised away. */
-static volatile size_t lastReplyLength;
+/* Kept so that no read of a reply is optimised away (written, never read:
+   `used` says that is meant). */
+static volatile size_t lastReplyLength __attribute__((used));
 
 static const char* const kHandled[] = {
     "Init", "sylvexLaunched", "SignInComplete", "SignedOut", "ShowProxyDialog", "canSelfUpdate", "Echo",
@@ -138,7 +139,7 @@ static bool handles(const char* command)
 #if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
 static atomic_int finalized;
 
-static volatile unsigned long spins;
+static volatile unsigned long spins __attribute__((used));
 
 static void* threadBody(void* unused)
 {

@@ -284,7 +284,7 @@ protected:
                                        "[ \"$1\" = info ] && cat \"$dir/report\"\n"
                                        "exit $(cat \"$dir/$1.status\" 2>/dev/null || echo 0)");
         // The base fixture restores the default settings afterwards.
-        PelixUtils::Platform::CurrentSettings().hdiutilPath = tool;
+        verdles::detail::Platform::CurrentSettings().hdiutilPath = tool;
     }
     void setStatus(const std::string& verb, int status)
     {
@@ -415,7 +415,7 @@ TEST_F(DiskImageToolTest, FailedAttachWithoutAnExistingMountLeavesTheOutputEmpty
 
 TEST_F(DiskImageToolTest, MissingToolFailsBothRuns)
 {
-    PelixUtils::Platform::CurrentSettings().hdiutilPath = root + "/no-such-tool";
+    verdles::detail::Platform::CurrentSettings().hdiutilPath = root + "/no-such-tool";
     std::string requested = "/Volumes/Sample";
     std::string mountPoint;
     bool mountedHere = false;
@@ -443,7 +443,7 @@ protected:
     std::string makeBundle(const std::string& name, const std::string& infoPlist,
                            const std::vector<std::string>& executables)
     {
-        const std::string bundle = root + "/" + name;
+        std::string bundle = root + "/" + name;
         writeFile(bundle + "/Contents/Info.plist", infoPlist);
         fs::create_directories(bundle + "/Contents/MacOS");
         for (const std::string& executable : executables) {
@@ -527,6 +527,7 @@ std::string deepDictionary(const std::vector<std::pair<std::string, std::string>
     if (binary) {
         testsupport::BinaryPlist list;
         std::vector<std::pair<uint32_t, uint32_t>> entries;
+        entries.reserve(strings.size() + 1);
         for (const auto& entry : strings) {
             entries.emplace_back(list.string(entry.first), list.string(entry.second));
         }

@@ -57,7 +57,7 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
-        PelixUtils::Platform::CurrentSettings() = PelixUtils::Platform::Settings();
+        verdles::detail::Platform::CurrentSettings() = verdles::detail::Platform::Settings();
     }
     std::string at(const std::string& relative) const { return root + "/" + relative; }
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace FileUtils = PelixUtils::FileUtils;
-namespace platform = PelixUtils::Platform;
+namespace platform = verdles::detail::Platform;
 using testsupport::readFile;
 using testsupport::ScopedEnvironment;
 using testsupport::writeFile;

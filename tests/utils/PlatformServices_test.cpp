@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace platform = PelixUtils::Platform;
+namespace platform = verdles::detail::Platform;
 namespace FileUtils = PelixUtils::FileUtils;
 using testsupport::readFile;
 using testsupport::writeFile;

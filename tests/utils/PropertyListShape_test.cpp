@@ -21,17 +21,17 @@
 
 namespace {
 
-using PelixUtils::internal::CheckPropertyListShape;
-using PelixUtils::internal::kMaxPropertyListDepth;
-using PelixUtils::internal::kMaxPropertyListDictionaryEntries;
-using PelixUtils::internal::kReferenceWorkAllowance;
-using PelixUtils::internal::kReferenceWorkPerByte;
-using PelixUtils::internal::PropertyListShape;
 using testsupport::binaryNested;
 using testsupport::BinaryPlist;
 using testsupport::xmlNested;
 using testsupport::xmlNestedBody;
 using testsupport::xmlPlist;
+using verdles::detail::CheckPropertyListShape;
+using verdles::detail::kMaxPropertyListDepth;
+using verdles::detail::kMaxPropertyListDictionaryEntries;
+using verdles::detail::kReferenceWorkAllowance;
+using verdles::detail::kReferenceWorkPerByte;
+using verdles::detail::PropertyListShape;
 
 PropertyListShape shapeOf(const std::string& list)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using PelixUtils::internal::SimplePath;
+using verdles::detail::SimplePath;
 
 namespace {
 

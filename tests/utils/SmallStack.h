@@ -13,7 +13,7 @@
 namespace testsupport {
 
 /* The smallest stack the library is meant to work on. */
-inline constexpr std::size_t kSmallStackBytes = 256 * 1024;
+inline constexpr std::size_t kSmallStackBytes = std::size_t{256} * 1024;
 
 /* Runs `body` to its end on a new thread with `stackBytes` of stack. */
 inline void runOnSmallStack(const std::function<void()>& body, std::size_t stackBytes = kSmallStackBytes)

@@ -620,7 +620,7 @@ TEST_F(StringUtilsTest, MatchRegularExpressionSearches)
 // instead of running for hours; ordinary work on long texts still succeeds.
 TEST_F(StringUtilsTest, RegularExpressionsStopOnRunawayBacktracking)
 {
-    const std::size_t kPatternLimit = PelixUtils::internal::kMaxRegexPatternBytes;
+    const std::size_t kPatternLimit = verdles::detail::kMaxRegexPatternBytes;
     const std::string as(100000, 'a');
     const std::string xs(5000, 'x');
     struct Case {
@@ -781,7 +781,7 @@ protected:
         }
         samples_ = {
             "hello, gzip\n",
-            std::string(8 * 1024 * 1024, '\0') + "end",  // inflates about 1000-fold
+            std::string(std::size_t{8} * 1024 * 1024, '\0') + "end",  // inflates about 1000-fold
             mixed,
         };
         for (const std::string& sample : samples_) {

@@ -744,7 +744,7 @@ std::vector<std::string> hostLines;
 
 void hostLog(int, const char*, const char*, const char*, const char*, const char* format, ...)
 {
-    hostLines.push_back(format);
+    hostLines.emplace_back(format);
 }
 
 TEST(XMLParserLogging, ParserWithItsOwnLoggerWritesOnlyThere)
@@ -873,12 +873,11 @@ namespace {
 TEST(XMLParserText, TextThatIsNotXmlIsRefusedByEveryWayIntoADocument)
 {
     const char* const badTexts[] = {
-        "\xFF\xFE",       // never UTF-8
-        "a\xC0\xAF",      // overlong '/'
-        "a\xED\xA0\x80",  // surrogate
-        "a\xE2\x82",      // truncated
-        "a\x01"
-        "b",                  // control character
+        "\xFF\xFE",           // never UTF-8
+        "a\xC0\xAF",          // overlong '/'
+        "a\xED\xA0\x80",      // surrogate
+        "a\xE2\x82",          // truncated
+        "a\001b",             // control character
         "a\xEF\xBF\xBF",      // U+FFFF
         "a\xF4\x90\x80\x80",  // beyond U+10FFFF
     };

@@ -12,8 +12,8 @@
 
 namespace {
 
-using PelixUtils::internal::ParseDocument;
-using PelixUtils::internal::WriteIndentedDocument;
+using verdles::detail::ParseDocument;
+using verdles::detail::WriteIndentedDocument;
 
 std::string LibxmlDump(xmlDocPtr doc)
 {
@@ -69,7 +69,7 @@ TEST(XmlDocumentWriter, WritesWhatLibxml2WritesOrDeclines)
     };
     for (const WriterCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PelixUtils::internal::ParsedDocument parsed = ParseDocument(c.xml.data(), c.xml.size(), c.lenient);
+        verdles::detail::ParsedDocument parsed = ParseDocument(c.xml.data(), c.xml.size(), c.lenient);
         ASSERT_NE(parsed.doc, nullptr) << parsed.error;
         std::string ours;
         EXPECT_EQ(WriteIndentedDocument(parsed.doc, ours), c.covered);

@@ -15,7 +15,7 @@
 namespace {
 
 using PelixUtils::XMLParser;
-using PelixUtils::internal::XmlThreadState;
+using verdles::detail::XmlThreadState;
 
 // A query that needs XPath proper (not a plain child path), so that it
 // goes through the evaluation context and the compiled-query cache.

@@ -2,7 +2,7 @@
  * runs only while every earlier one succeeded, so that the caller learns at
  * the end whether the whole text was built.
  *
- *   AnalyticsXml::StepwiseDocument doc("<ClientAppDescriptor/>");
+ *   verdles::detail::AnalyticsXml::StepwiseDocument doc("<ClientAppDescriptor/>");
  *   doc.append(doc.root(), "clientAppName", name);
  *   return doc.store(xml);   // xml untouched when any step failed
  *
@@ -15,7 +15,7 @@
 
 #include <VerdlesPanel/utils/XMLParser.h>
 
-namespace AnalyticsXml {
+namespace verdles::detail::AnalyticsXml {
 
 class StepwiseDocument {
 public:
@@ -38,6 +38,6 @@ private:
     bool ok;
 };
 
-}  // namespace AnalyticsXml
+}  // namespace verdles::detail::AnalyticsXml
 
 #endif  // VERDLES_ANALYTICS_INTERNAL_STEPWISEDOCUMENT_H

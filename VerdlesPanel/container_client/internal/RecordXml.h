@@ -3,13 +3,13 @@
  *
  *   AlertData::AlertData(const std::string& xml) : AlertData()
  *   {
- *       RecordXml::read(*this, xml, [this](RecordXml::Reader& in) {
+ *       verdles::detail::RecordXml::read(*this, xml, [this](verdles::detail::RecordXml::Reader& in) {
  *           in.boolean("/AlertData/showIcon", showIcon);
  *       });
  *   }
  *   std::string AlertData::toXmlString()
  *   {
- *       return RecordXml::write("AlertData", [this](RecordXml::Element& out) {
+ *       return verdles::detail::RecordXml::write("AlertData", [this](verdles::detail::RecordXml::Element& out) {
  *           out.boolean("showIcon", showIcon);
  *       });
  *   }
@@ -18,8 +18,8 @@
  * generic list that takes a FieldReader& or an Element&:
  *
  *   auto fields = [this](auto& f) { f.boolean("showIcon", showIcon); };
- *   RecordXml::readFields(*this, xml, "AlertData", fields);
- *   return RecordXml::write("AlertData", fields);
+ *   verdles::detail::RecordXml::readFields(*this, xml, "AlertData", fields);
+ *   return verdles::detail::RecordXml::write("AlertData", fields);
  *
  * Reading: text that is not XML leaves the record at its defaults. A text
  * field whose element is absent keeps its value; a typed field (boolean,
@@ -46,7 +46,7 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/utils/XMLRecordWriter.h>
 
-namespace RecordXml {
+namespace verdles::detail::RecordXml {
 
 /* One enumerator and its XML text. */
 struct EnumText {
@@ -256,6 +256,6 @@ std::string write(const char* rootName, Steps steps) noexcept
     }
 }
 
-}  // namespace RecordXml
+}  // namespace verdles::detail::RecordXml
 
 #endif  // VERDLES_CONTAINER_CLIENT_INTERNAL_RECORDXML_H

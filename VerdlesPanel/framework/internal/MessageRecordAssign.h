@@ -2,7 +2,7 @@
  * message object, by the rules of MessageObject(const MessageStruct&), into
  * the object's own text buffers (no allocation when they are large enough).
  *
- *   AssignMessageRecord(kept, *record);   // record validated by the caller
+ *   verdles::detail::AssignMessageRecord(kept, *record);   // record validated by the caller
  *
  * The object's conversion record is left as it is.
  */
@@ -12,6 +12,10 @@
 #include <VerdlesPanel/framework/MessageObject.h>
 #include <VerdlesPanel/framework/PluginInterface.h>
 
+namespace verdles::detail {
+
 void AssignMessageRecord(MessageObject& target, const MessageStruct& source);
+
+}  // namespace verdles::detail
 
 #endif  // VERDLES_FRAMEWORK_INTERNAL_MESSAGERECORDASSIGN_H

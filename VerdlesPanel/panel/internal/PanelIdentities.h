@@ -3,7 +3,7 @@
 #ifndef VERDLES_PANEL_INTERNAL_PANELIDENTITIES_H
 #define VERDLES_PANEL_INTERNAL_PANELIDENTITIES_H
 
-namespace PanelIdentities {
+namespace verdles::detail::PanelIdentities {
 
 // The component of every log line of the panel.
 constexpr const char kLogComponent[] = "VERDLE_PANEL";
@@ -21,6 +21,6 @@ constexpr const char kZavVersion[] = "1.0";
 constexpr const char kLocalizationID[] = "LocManager_CoreExt";
 constexpr const char kLocalizationVersion[] = "1.0";
 
-}  // namespace PanelIdentities
+}  // namespace verdles::detail::PanelIdentities
 
 #endif  // VERDLES_PANEL_INTERNAL_PANELIDENTITIES_H

@@ -14,7 +14,7 @@
 #include <VerdlesPanel/utils/HostLog.h>
 #include <VerdlesPanel/utils/UtilsLog.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 template <typename... Args>
 void forwardLog(void* logger, int level, const char* component, const char* format, Args... args) noexcept
@@ -23,21 +23,23 @@ void forwardLog(void* logger, int level, const char* component, const char* form
         // The globals are read afresh for every line: SetLogger may run at any time.
         HostLogMessageFn logFunction = pelixUtilsLogMessageFnPtr;
         if (logger != nullptr) {
-            static_cast<UtilsLogger*>(logger)->logMessage(level, "", component, format, args...);
+            static_cast<PelixUtils::UtilsLogger*>(logger)->logMessage(level, "", component, format, args...);
         } else if (logFunction != nullptr) {
-            LogToHost(logFunction, level, kUtilsModuleName, component, format, args...);
+            PelixUtils::LogToHost(logFunction, level, PelixUtils::kUtilsModuleName, component, format,
+                                  args...);
         } else if (pelixUtilsLogger != nullptr) {
-            static_cast<UtilsLogger*>(pelixUtilsLogger)->logMessage(level, "", component, format, args...);
+            static_cast<PelixUtils::UtilsLogger*>(pelixUtilsLogger)
+                ->logMessage(level, "", component, format, args...);
         }
     } catch (...) {
         // A log line is never worth an exception in the caller.
     }
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #define PELIX_UTILS_LOG(logger, level, component, ...) \
     (VERDLES_CHECK_LOG_FORMAT(__VA_ARGS__),            \
-     ::PelixUtils::internal::forwardLog((logger), (level), (component), __VA_ARGS__))
+     ::verdles::detail::forwardLog((logger), (level), (component), __VA_ARGS__))
 
 #endif

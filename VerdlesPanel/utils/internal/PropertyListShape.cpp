@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -546,4 +546,4 @@ PropertyListShape CheckPropertyListShape(const char* data, std::size_t size)
     return XmlScan(data, size).run();
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -2,7 +2,7 @@
 // binary) in bounded stack, time and memory, decided by one linear pass
 // over its bytes before libplist sees them.
 //
-//   switch (PelixUtils::internal::CheckPropertyListShape(bytes, size)) {
+//   switch (verdles::detail::CheckPropertyListShape(bytes, size)) {
 //   case PropertyListShape::Readable: plist_from_memory(...); break;
 //   case PropertyListShape::TooDeep: ...  // log, refuse
 //   }
@@ -24,7 +24,7 @@
 
 #include <cstddef>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // Arrays and dictionaries nested inside each other, the outermost included.
 inline constexpr std::size_t kMaxPropertyListDepth = 64;
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxPropertyListDictionaryEntries = 4096;
 // Bytes moved while replacing the character references of an XML list:
 // this many per byte of the list, plus kReferenceWorkAllowance.
 inline constexpr std::size_t kReferenceWorkPerByte = 16;
-inline constexpr std::size_t kReferenceWorkAllowance = 16 * 1024 * 1024;
+inline constexpr std::size_t kReferenceWorkAllowance = std::size_t{16} * 1024 * 1024;
 // A binary list whose objects refer to shared objects may expand, object by
 // object as libplist reads it, to no more objects than it has room for
 // references (its size over its reference size): a list that shares no
@@ -53,6 +53,6 @@ enum class PropertyListShape {
 // "bplist", XML otherwise.
 PropertyListShape CheckPropertyListShape(const char* data, std::size_t size);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

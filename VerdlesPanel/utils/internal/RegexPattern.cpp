@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -121,6 +121,7 @@ private:
     void groupOpening()
     {
         copy(2);
+        // NOLINTBEGIN(bugprone-branch-clone): one branch per syntax
         if (at(0, '<') && !at(1, '=') && !at(1, '!')) {
             copyThrough('>');  // (?<name>
         } else if (at(0, '\'')) {
@@ -140,6 +141,7 @@ private:
         } else if (at(0, '(') && at(1, 'R') && at(2, '&')) {
             copyThrough(')');  // (?(R&name)
         }
+        // NOLINTEND(bugprone-branch-clone)
     }
 
     const std::string& in_;
@@ -186,4 +188,4 @@ bool PrepareRegexPattern(const std::string& pattern, std::string& prepared)
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

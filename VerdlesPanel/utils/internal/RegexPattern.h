@@ -5,7 +5,7 @@
 // groups, back references by name, option switches).
 //
 //   std::string prepared;
-//   if (PelixUtils::internal::PrepareRegexPattern(pattern, prepared))
+//   if (verdles::detail::PrepareRegexPattern(pattern, prepared))
 //       boost::regex expression(prepared, boost::regex::perl);
 //
 // Not installed: for the string utilities' own sources only.
@@ -15,11 +15,11 @@
 #include <cstddef>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // Longer patterns are refused: at this length the slowest constructs
 // compile in well under a second, and real patterns are far shorter.
-inline constexpr std::size_t kMaxRegexPatternBytes = 16 * 1024;
+inline constexpr std::size_t kMaxRegexPatternBytes = std::size_t{16} * 1024;
 
 // `prepared` = `pattern` with every comment group replaced by an empty
 // group, which matches the same and keeps its neighbours apart ("\1(?#)0"
@@ -32,6 +32,6 @@ inline constexpr std::size_t kMaxRegexPatternBytes = 16 * 1024;
 // pattern does: boost might take it for a comment after a possessive repeat.
 bool PrepareRegexPattern(const std::string& pattern, std::string& prepared);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -171,4 +171,4 @@ void SimplePath::all(xmlDocPtr doc, std::vector<xmlNodePtr>& nodes) const
     });
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -1,8 +1,8 @@
 // SimplePath — the queries the library asks most, answered by walking the
 // tree instead of running the XPath machine.
 //
-//   internal::SimplePath path;
-//   if (internal::SimplePath::Parse("/AlertWithList/heading", path)) {
+//   verdles::detail::SimplePath path;
+//   if (verdles::detail::SimplePath::Parse("/AlertWithList/heading", path)) {
 //       xmlNodePtr first = path.first(doc);
 //   }
 //
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 class SimplePath {
 public:
@@ -56,6 +56,6 @@ private:
     std::vector<Step> steps;  // outermost first
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

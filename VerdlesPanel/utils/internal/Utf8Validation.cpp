@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 bool IsValidUtf8(const std::string& bytes)
 {
@@ -60,4 +60,4 @@ bool IsXmlText(const std::string& bytes)
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // True when all of `bytes` is a sequence of valid UTF-8 characters (NUL
 // included); false for truncated or overlong sequences and surrogates.
@@ -20,6 +20,6 @@ bool IsValidUtf8(const std::string& bytes);
 // return, no NUL, no U+FFFE or U+FFFF.
 bool IsXmlText(const std::string& bytes);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

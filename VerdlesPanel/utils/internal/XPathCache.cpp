@@ -2,7 +2,7 @@
 
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 XPathCache::~XPathCache()
 {
@@ -49,4 +49,4 @@ const CompiledQuery* XPathCache::compile(const std::string& query, std::string& 
     return &recent.front().second;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

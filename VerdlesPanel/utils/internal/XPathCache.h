@@ -19,7 +19,7 @@
 
 #include <VerdlesPanel/utils/internal/SimplePath.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // One query, compiled: a simple path, or else an XPath expression.
 struct CompiledQuery {
@@ -48,6 +48,6 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> index;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

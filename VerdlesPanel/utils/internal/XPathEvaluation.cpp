@@ -2,7 +2,7 @@
 
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNo
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -2,7 +2,7 @@
 // selected nodes, with compiled expressions from its XPathCache. Each thread
 // has one, in its XmlThreadState.
 //
-//   internal::XPathEvaluation& xpath = internal::XmlThreadState::current().xpath;
+//   verdles::detail::XPathEvaluation& xpath = verdles::detail::XmlThreadState::current().xpath;
 //   std::string error;
 //   xmlNodePtr first = nullptr;
 //   if (xpath.selectFirst(doc, "//command/requestID", first, error) && first != nullptr) ...
@@ -24,7 +24,7 @@
 
 #include <VerdlesPanel/utils/internal/XPathCache.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 class XPathEvaluation {
 public:
@@ -52,6 +52,6 @@ private:
     xmlXPathContextPtr context = nullptr;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

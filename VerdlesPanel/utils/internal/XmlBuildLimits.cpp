@@ -8,7 +8,7 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/utils/internal/XmlInputLimits.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -71,8 +71,8 @@ bool XmlBuildLimits::withinNameLimit(void* context)
     // entries each lookup walks ever longer chains.
     const std::size_t entries =
         dictionary_ != nullptr ? static_cast<std::size_t>(xmlDictSize(dictionary_)) : 0;
-    if (entries > namesBefore_ && entries - namesBefore_ > XMLParser::kMaxDistinctNames) {
-        refuse(context, pastLimit("too many distinct names", XMLParser::kMaxDistinctNames));
+    if (entries > namesBefore_ && entries - namesBefore_ > PelixUtils::XMLParser::kMaxDistinctNames) {
+        refuse(context, pastLimit("too many distinct names", PelixUtils::XMLParser::kMaxDistinctNames));
         return false;
     }
     return true;
@@ -90,18 +90,18 @@ void XmlBuildLimits::onStartElement(void* context, const xmlChar* localname, con
         const xmlParserCtxtPtr parser = parserOf(context);
         // The parser's own counts: attributes after defaulting, and every
         // namespace binding in scope (its stack holds prefix and URI).
-        if (static_cast<std::size_t>(attributeCount) > XMLParser::kMaxAttributesPerElement) {
+        if (static_cast<std::size_t>(attributeCount) > PelixUtils::XMLParser::kMaxAttributesPerElement) {
             limits->refuse(context, pastLimit("too many attributes in one element",
-                                              XMLParser::kMaxAttributesPerElement));
+                                              PelixUtils::XMLParser::kMaxAttributesPerElement));
             return;
         }
-        if (static_cast<std::size_t>(parser->nsNr / 2) > XMLParser::kMaxNamespacesInScope) {
+        if (static_cast<std::size_t>(parser->nsNr / 2) > PelixUtils::XMLParser::kMaxNamespacesInScope) {
             limits->refuse(context, pastLimit("too many namespace declarations in scope",
-                                              XMLParser::kMaxNamespacesInScope));
+                                              PelixUtils::XMLParser::kMaxNamespacesInScope));
             return;
         }
-        if (static_cast<std::size_t>(parser->nameNr) > XMLParser::kMaxDepth) {
-            limits->refuse(context, pastLimit("elements nested too deep", XMLParser::kMaxDepth));
+        if (static_cast<std::size_t>(parser->nameNr) > PelixUtils::XMLParser::kMaxDepth) {
+            limits->refuse(context, pastLimit("elements nested too deep", PelixUtils::XMLParser::kMaxDepth));
             return;
         }
     }
@@ -180,4 +180,4 @@ void XmlBuildLimits::onAttributeDeclaration(void* context, const xmlChar*, const
     }
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

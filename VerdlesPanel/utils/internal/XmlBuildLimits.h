@@ -1,7 +1,7 @@
 // XmlBuildLimits — the shape limits of XMLParser counted on what the parser
 // actually builds, from inside its callbacks.
 //
-//   internal::XmlBuildLimits limits(context);   // before xmlCtxtReadMemory
+//   verdles::detail::XmlBuildLimits limits(context);   // before xmlCtxtReadMemory
 //   xmlDocPtr doc = xmlCtxtReadMemory(context, ...);
 //   if (limits.refused()) { ... limits.why() ... }
 //
@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 class XmlBuildLimits {
 public:
@@ -63,6 +63,6 @@ private:
     std::string why_;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -15,7 +15,7 @@
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
 #include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -70,7 +70,7 @@ void removeBlankTextNodes(xmlNodePtr root)
 ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
 {
     ParsedDocument result;
-    if (size > XMLParser::kMaxInputBytes) {
+    if (size > PelixUtils::XMLParser::kMaxInputBytes) {
         result.error = "document too large";
         return result;
     }
@@ -210,4 +210,4 @@ bool DumpDocument(xmlDocPtr doc, std::string& out)
     return true;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

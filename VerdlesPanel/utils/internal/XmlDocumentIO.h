@@ -2,7 +2,7 @@
 // documents and nodes back to text, with the options and checks the XML
 // layer relies on.
 //
-//   internal::ParsedDocument parsed = internal::ParseDocument(text.data(), text.size(), false);
+//   verdles::detail::ParsedDocument parsed = verdles::detail::ParseDocument(text.data(), text.size(), false);
 //   if (parsed.doc != nullptr) { ... xmlFreeDoc(parsed.doc); } else { log(parsed.error); }
 #ifndef VERDLES_UTILS_INTERNAL_XMLDOCUMENTIO_H
 #define VERDLES_UTILS_INTERNAL_XMLDOCUMENTIO_H
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 struct ParsedDocument {
     xmlDocPtr doc = nullptr;  // owned by the caller; null on failure
@@ -39,6 +39,6 @@ bool DumpNode(xmlNodePtr node, std::string& out);
 // Indented serialisation of a document, declared and written as UTF-8.
 bool DumpDocument(xmlDocPtr doc, std::string& out);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

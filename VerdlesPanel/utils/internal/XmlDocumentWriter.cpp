@@ -7,7 +7,7 @@
 
 #include <VerdlesPanel/utils/internal/XmlEscaping.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -236,4 +236,4 @@ bool WriteIndentedDocument(xmlDocPtr doc, std::string& out)
     return Writer(doc, out).document();
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -5,7 +5,7 @@
 // same escaping in text and attribute values.
 //
 //   std::string text;
-//   if (!internal::WriteIndentedDocument(doc, text)) { /* let libxml2 write it */ }
+//   if (!verdles::detail::WriteIndentedDocument(doc, text)) { /* let libxml2 write it */ }
 //
 // Only the common kinds of node are covered: elements, attributes, text,
 // CDATA, comments, processing instructions and namespace declarations.
@@ -20,12 +20,12 @@
 
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // The document's indented UTF-8 text into `out`; false (out unspecified)
 // when the document holds something this writer does not cover.
 bool WriteIndentedDocument(xmlDocPtr doc, std::string& out);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -161,4 +161,4 @@ XmlText AsUtf8Document(const char* data, std::size_t size, std::string& utf8, st
     return XmlText{utf8.data(), utf8.size(), true};
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

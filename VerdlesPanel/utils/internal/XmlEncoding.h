@@ -1,7 +1,7 @@
 // XmlEncoding — a document in any encoding the parser would read, as UTF-8.
 //
 //   std::string utf8, why;
-//   const internal::XmlText text = internal::AsUtf8Document(data, size, utf8, why);
+//   const verdles::detail::XmlText text = verdles::detail::AsUtf8Document(data, size, utf8, why);
 //   if (text.data == nullptr) refuse(why);
 //
 // Everything that looks at the bytes of a document before the parser does
@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 struct XmlText {
     const char* data = nullptr;  // null when the text cannot be converted
@@ -28,6 +28,6 @@ struct XmlText {
 // cannot be converted or bytes invalid in it.
 XmlText AsUtf8Document(const char* data, std::size_t size, std::string& utf8, std::string& why);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <libxml/entities.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -164,4 +164,4 @@ xmlNodePtr ExpandedCopy(xmlNodePtr node, bool& failed)
     return copy;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

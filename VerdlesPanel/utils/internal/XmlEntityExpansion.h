@@ -2,7 +2,7 @@
 // out, for writing a node apart from its document.
 //
 //   bool failed = false;
-//   xmlNodePtr copy = internal::ExpandedCopy(node, failed);   // null: use node
+//   xmlNodePtr copy = verdles::detail::ExpandedCopy(node, failed);   // null: use node
 //   ... dump copy ? copy : node ...; xmlFreeNode(copy);
 //
 // A reference reads only where its declaration is: the text of one node
@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // Nodes an expanded copy may hold.
 constexpr std::size_t kMaxExpandedNodes = 100000;
@@ -28,6 +28,6 @@ constexpr std::size_t kMaxExpandedNodes = 100000;
 // kMaxExpandedNodes or memory runs out.
 xmlNodePtr ExpandedCopy(xmlNodePtr node, bool& failed);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -99,4 +99,4 @@ void XmlErrorCapture::onGenericError(void* capture, const char* format, ...)
     static_cast<XmlErrorCapture*>(capture)->record(buffer);
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

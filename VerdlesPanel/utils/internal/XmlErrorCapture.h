@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 class XmlErrorCapture {
 public:
@@ -36,6 +36,6 @@ private:
     std::string first;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -1,6 +1,6 @@
 #include <VerdlesPanel/utils/internal/XmlEscaping.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -55,4 +55,4 @@ void AppendEscapedAttribute(const char* text, std::string& out)
     appendEscaped(text, kEscapes.attribute, out);
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -4,13 +4,13 @@
 // and tab. Other bytes, non-ASCII ones included, are written as they are.
 //
 //   out += '>';
-//   internal::AppendEscapedText(value, out);
+//   verdles::detail::AppendEscapedText(value, out);
 #ifndef VERDLES_UTILS_INTERNAL_XMLESCAPING_H
 #define VERDLES_UTILS_INTERNAL_XMLESCAPING_H
 
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // Appends the NUL-terminated `text`, escaped as element text.
 void AppendEscapedText(const char* text, std::string& out);
@@ -18,6 +18,6 @@ void AppendEscapedText(const char* text, std::string& out);
 // Appends the NUL-terminated `text`, escaped as an attribute value.
 void AppendEscapedAttribute(const char* text, std::string& out);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

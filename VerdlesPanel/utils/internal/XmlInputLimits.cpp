@@ -9,7 +9,7 @@
 
 #include <VerdlesPanel/utils/XMLParser.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -160,12 +160,13 @@ private:
             }
             if ((length == 5 || (length > 5 && name[5] == ':')) && std::memcmp(name, "xmlns", 5) == 0) {
                 ++declared;
-            } else if (++attributes > XMLParser::kMaxAttributesPerElement) {
-                return refuse(why, "too many attributes in one element", XMLParser::kMaxAttributesPerElement);
+            } else if (++attributes > PelixUtils::XMLParser::kMaxAttributesPerElement) {
+                return refuse(why, "too many attributes in one element",
+                              PelixUtils::XMLParser::kMaxAttributesPerElement);
             }
-            if (namespacesInScope + declared > XMLParser::kMaxNamespacesInScope) {
+            if (namespacesInScope + declared > PelixUtils::XMLParser::kMaxNamespacesInScope) {
                 return refuse(why, "too many namespace declarations in scope",
-                              XMLParser::kMaxNamespacesInScope);
+                              PelixUtils::XMLParser::kMaxNamespacesInScope);
             }
             skipSpace();
             if (at < end && *at == '=') {
@@ -180,8 +181,8 @@ private:
         }
         const bool empty = at < end && *at == '/';
         if (!empty) {
-            if (depth >= XMLParser::kMaxDepth) {
-                return refuse(why, "elements nested too deep", XMLParser::kMaxDepth);
+            if (depth >= PelixUtils::XMLParser::kMaxDepth) {
+                return refuse(why, "elements nested too deep", PelixUtils::XMLParser::kMaxDepth);
             }
             declaredAt[depth++] = declared;
             namespacesInScope += declared;
@@ -193,11 +194,11 @@ private:
     const char* end;
     std::size_t depth = 0;
     std::size_t namespacesInScope = 0;
-    std::size_t declaredAt[XMLParser::kMaxDepth] = {};
+    std::size_t declaredAt[PelixUtils::XMLParser::kMaxDepth] = {};
 };
 
 // Sizes saturate at the limit: past it the answer is known.
-constexpr std::size_t kOverLimit = XMLParser::kMaxEntityExpansionBytes + 1;
+constexpr std::size_t kOverLimit = PelixUtils::XMLParser::kMaxEntityExpansionBytes + 1;
 
 std::size_t addSaturated(std::size_t a, std::size_t b)
 {
@@ -296,9 +297,10 @@ bool WithinShapeLimits(const char* data, std::size_t size, std::string& why)
     // few of them cannot exceed those limits, and the parser itself stops
     // at its own depth limit unless the process raised it. Such texts (all
     // real payloads) need no scan.
-    if (xmlParserMaxDepth + 1 <= XMLParser::kMaxDepth &&
+    if (xmlParserMaxDepth + 1 <= PelixUtils::XMLParser::kMaxDepth &&
         atMost(data, size, '=',
-               std::min(XMLParser::kMaxAttributesPerElement, XMLParser::kMaxNamespacesInScope))) {
+               std::min(PelixUtils::XMLParser::kMaxAttributesPerElement,
+                        PelixUtils::XMLParser::kMaxNamespacesInScope))) {
         return true;
     }
     return ShapeScan(data, size).run(why);
@@ -309,12 +311,12 @@ bool WithinExpansionLimit(xmlDocPtr doc, std::string& why)
     if (doc->intSubset == nullptr || doc->intSubset->entities == nullptr) {
         return true;  // no entity declared, nothing to expand
     }
-    if (ExpansionCount(doc).addedBy(doc->children) <= XMLParser::kMaxEntityExpansionBytes) {
+    if (ExpansionCount(doc).addedBy(doc->children) <= PelixUtils::XMLParser::kMaxEntityExpansionBytes) {
         return true;
     }
     why = "document exceeds a limit: entity references expand its text by more than " +
-          std::to_string(XMLParser::kMaxEntityExpansionBytes) + " bytes";
+          std::to_string(PelixUtils::XMLParser::kMaxEntityExpansionBytes) + " bytes";
     return false;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

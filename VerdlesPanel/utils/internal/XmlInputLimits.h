@@ -2,8 +2,8 @@
 // linear in its size, whatever its shape.
 //
 //   std::string why;
-//   if (!internal::WithinShapeLimits(data, size, why)) refuse(why);   // before parsing
-//   if (!internal::WithinExpansionLimit(doc, size, why)) refuse(why); // after parsing
+//   if (!verdles::detail::WithinShapeLimits(data, size, why)) refuse(why);   // before parsing
+//   if (!verdles::detail::WithinExpansionLimit(doc, size, why)) refuse(why); // after parsing
 //
 // libxml2 checks the attribute names of one element against each other and
 // looks every prefix up through the namespace declarations in scope, so a
@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // False, with the limit that was passed, when the text exceeds a shape
 // limit of XMLParser.
@@ -34,6 +34,6 @@ bool WithinShapeLimits(const char* data, std::size_t size, std::string& why);
 // XMLParser::kMaxEntityExpansionBytes.
 bool WithinExpansionLimit(xmlDocPtr doc, std::string& why);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 XmlNodeOwnership::~XmlNodeOwnership()
 {
@@ -99,4 +99,4 @@ void XmlNodeOwnership::MoveUnder(xmlNodePtr child, xmlNodePtr parent)
     }
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 // An immutable snapshot of node pointers, handed out as a list handle.
 struct NodeList {
@@ -71,6 +71,6 @@ private:
     std::vector<std::unique_ptr<Ticket>> tickets_;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -195,4 +195,4 @@ bool IsValidName(const std::string& name)
     return plain || (!name.empty() && xmlValidateName(AsXml(name), 0) == 0);
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

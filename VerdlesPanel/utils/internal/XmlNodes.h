@@ -1,8 +1,8 @@
 // XmlNodes — small helpers over libxml2 nodes that the XML layer shares:
 // names, string values, node kinds and linking.
 //
-//   std::string tag = internal::QualifiedName(node);      // "p:item"
-//   internal::AppendChild(parent, child);                 // never merges text
+//   std::string tag = verdles::detail::QualifiedName(node);      // "p:item"
+//   verdles::detail::AppendChild(parent, child);                 // never merges text
 #ifndef VERDLES_UTILS_INTERNAL_XMLNODES_H
 #define VERDLES_UTILS_INTERNAL_XMLNODES_H
 
@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 inline const xmlChar* AsXml(const std::string& text)
 {
@@ -58,6 +58,6 @@ xmlNodePtr NewElement(xmlDocPtr doc, const std::string& name, const std::string&
 bool IsValidName(const std::string& name);
 bool IsValidName(const char* name);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

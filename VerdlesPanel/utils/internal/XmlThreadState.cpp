@@ -1,6 +1,6 @@
 #include <VerdlesPanel/utils/internal/XmlThreadState.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -57,4 +57,4 @@ bool XmlThreadState::existsOnThisThread() noexcept
     return slot.state != nullptr;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

@@ -1,8 +1,8 @@
 // XmlThreadState — what the XML layer keeps for one thread between
 // documents: the XPath evaluation context and the compiled queries.
 //
-//   internal::XmlThreadUse use;   // for the length of one operation
-//   internal::XmlThreadState::current().xpath.selectFirst(doc, query, first, error);
+//   verdles::detail::XmlThreadUse use;   // for the length of one operation
+//   verdles::detail::XmlThreadState::current().xpath.selectFirst(doc, query, first, error);
 //
 // Each thread's state is reached through a plain thread-local pointer and
 // released by the library itself, never by the C runtime at thread exit: a
@@ -25,7 +25,7 @@
 
 #include <VerdlesPanel/utils/internal/XPathEvaluation.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 class XmlThreadState {
 public:
@@ -60,6 +60,6 @@ public:
     XmlThreadUse& operator=(const XmlThreadUse&) = delete;
 };
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

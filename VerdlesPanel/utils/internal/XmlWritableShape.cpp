@@ -5,7 +5,7 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 namespace {
 
@@ -25,7 +25,8 @@ bool splitName(const std::string& name, std::string& prefix, std::string& local)
         local = name.substr(colon + 1);
     }
     return !local.empty() && local.find(':') == std::string::npos &&
-           local.size() <= XMLParser::kMaxNameLength && prefix.size() <= XMLParser::kMaxNameLength &&
+           local.size() <= PelixUtils::XMLParser::kMaxNameLength &&
+           prefix.size() <= PelixUtils::XMLParser::kMaxNameLength &&
            (colon == std::string::npos || !prefix.empty());
 }
 
@@ -38,7 +39,7 @@ bool isReservedPrefix(const std::string& prefix)
 
 bool IsWritableUnprefixedName(const char* name)
 {
-    return std::strchr(name, ':') == nullptr && std::strlen(name) <= XMLParser::kMaxNameLength &&
+    return std::strchr(name, ':') == nullptr && std::strlen(name) <= PelixUtils::XMLParser::kMaxNameLength &&
            IsValidName(name);
 }
 
@@ -78,7 +79,7 @@ bool HasRoomForAttribute(xmlNodePtr element, const std::string& name)
         }
         ++count;
     }
-    return count < XMLParser::kMaxAttributesPerElement;
+    return count < PelixUtils::XMLParser::kMaxAttributesPerElement;
 }
 
 std::size_t DepthOf(xmlNodePtr node)
@@ -115,4 +116,4 @@ std::size_t HeightOf(xmlNodePtr node)
     return height;
 }
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail

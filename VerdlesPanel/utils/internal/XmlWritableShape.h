@@ -1,7 +1,7 @@
 // XmlWritableShape — what the document builder may add, so that every
 // document the library writes reads back with its own reader.
 //
-//   internal::WritableName name = internal::ElementName(parent, "p:item");
+//   verdles::detail::WritableName name = verdles::detail::ElementName(parent, "p:item");
 //   if (!name.ok) refuse();   // else create name.local, in name.ns
 //
 // The builder writes no namespace declarations of its own: a prefixed name
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <string>
 
-namespace PelixUtils::internal {
+namespace verdles::detail {
 
 struct WritableName {
     bool ok = false;
@@ -50,6 +50,6 @@ std::size_t DepthOf(xmlNodePtr node);
 // Levels of elements in the subtree of `node` (a childless element is 1).
 std::size_t HeightOf(xmlNodePtr node);
 
-}  // namespace PelixUtils::internal
+}  // namespace verdles::detail
 
 #endif

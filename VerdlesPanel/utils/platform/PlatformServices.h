@@ -9,9 +9,9 @@
  * returning a std::string may throw std::bad_alloc and nothing else.
  *
  *   std::string out;
- *   int status = PelixUtils::Platform::RunTool(
- *       PelixUtils::Platform::CurrentSettings().dittoPath,
- *       {"--noqtn", PelixUtils::Platform::ToolPathArgument(src), ...}, &out);
+ *   int status = verdles::detail::Platform::RunTool(
+ *       verdles::detail::Platform::CurrentSettings().dittoPath,
+ *       {"--noqtn", verdles::detail::Platform::ToolPathArgument(src), ...}, &out);
  *
  * Mappings on Linux
  * -----------------
@@ -95,7 +95,7 @@
 #include <system_error>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 /* Where the layer finds the system's tools and files. Process-wide and not
@@ -128,7 +128,8 @@ Settings& CurrentSettings();
    untouched. Returns the exit status (0-255), or -1 when the program could
    not be started, did not exit normally, or its output was too large. */
 int RunTool(const std::string& program, const std::vector<std::string>& arguments,
-            std::string* standardOutput = nullptr, std::size_t maxOutputBytes = 16u * 1024u * 1024u);
+            std::string* standardOutput = nullptr,
+            std::size_t maxOutputBytes = std::size_t{16} * 1024 * 1024);
 
 /* A path made safe to pass to a tool as one argument: a relative path that
    begins with "-" gets "./" in front, so that the tool cannot take it for
@@ -315,7 +316,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content);
 bool CopyItem(const std::string& source, const std::string& destination, bool replace);
 
 /* The most ReadTextFile reads. */
-constexpr std::size_t kMaxTextFileBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kMaxTextFileBytes = std::size_t{64} * 1024 * 1024;
 
 /* Reads a whole regular file of at most kMaxTextFileBytes as text: UTF-8,
    else UTF-16 with a byte-order mark, converted to UTF-8. False when the
@@ -343,6 +344,6 @@ bool SetHiddenFlag(const std::string& directory, bool hidden);
 bool OpenInFileBrowser(const std::string& directory);
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail
 
 #endif  // VERDLES_UTILS_PLATFORM_PLATFORMSERVICES_H

@@ -451,7 +451,7 @@ private:
 /* CLI11's messages in the tool's words where they name no option's value. */
 std::string usageMessage(const CLI::ParseError& error)
 {
-    const std::string what = error.what();
+    std::string what = error.what();
     const std::size_t colon = what.find(": ");
     const std::string option = colon == std::string::npos ? what : what.substr(0, colon);
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {

@@ -15,7 +15,7 @@ bool WriteOutputFile(const std::string& path, const std::string& content, std::s
         error = path + ": not a regular file; the tool replaces only regular files";
         return false;
     }
-    if (!PelixUtils::Platform::WriteFileAtomically(path, content)) {
+    if (!verdles::detail::Platform::WriteFileAtomically(path, content)) {
         error = path + ": cannot be written";
         return false;
     }

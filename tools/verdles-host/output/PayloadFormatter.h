@@ -30,7 +30,7 @@ class PayloadFormatter {
 public:
     static constexpr const char* kMask = "***";
     /* Texts beyond this are not laid out: shown by their first 4 KiB. */
-    static constexpr std::size_t kLargeText = 1024 * 1024;
+    static constexpr std::size_t kLargeText = std::size_t{1024} * 1024;
 
     explicit PayloadFormatter(bool showSecrets);
 

@@ -44,7 +44,7 @@ std::string LookUpDictionaryText(const std::string& content, const std::string& 
 std::string LookUpDictionaryFile(const std::string& path, const std::string& key)
 {
     std::vector<char> bytes;
-    if (!PelixUtils::Platform::ReadFileStart(path, kMaxDictionaryBytes, bytes)) {
+    if (!verdles::detail::Platform::ReadFileStart(path, kMaxDictionaryBytes, bytes)) {
         return std::string();
     }
     return LookUpDictionaryText(std::string(bytes.begin(), bytes.end()), key);

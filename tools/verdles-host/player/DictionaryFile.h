@@ -14,7 +14,7 @@
 
 namespace VerdlesHost {
 
-constexpr std::size_t kMaxDictionaryBytes = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxDictionaryBytes = std::size_t{4} * 1024 * 1024;
 
 /* "key=text" -> ("key", "text"); without an "=", (line, ""). */
 std::pair<std::string, std::string> SplitDictionaryEntry(const std::string& line);

@@ -49,7 +49,7 @@ public:
     /* The replacement text of a kind (the size and depth named above). */
     static SimulatedHost::Reply Replacement(Kind kind, const SimulatedHost::Reply& reply);
 
-    static constexpr std::size_t kHugeBytes = 16u * 1024u * 1024u;
+    static constexpr std::size_t kHugeBytes = std::size_t{16} * 1024 * 1024;
     static constexpr int kNestingDepth = 100000;
 
 private:

@@ -286,9 +286,11 @@ public:
     ~Player()
     {
         if (keepForRunningThreads) {
-            host.release();
-            guard.release();
-            library.release();
+            // Left to the process on purpose: a thread of the plug-in may
+            // still use the host, the guard and the library's code.
+            static_cast<void>(host.release());
+            static_cast<void>(guard.release());
+            static_cast<void>(library.release());
         }
     }
 

@@ -242,7 +242,7 @@ std::string Services::localizedText(const std::string& key) const
         }
     }
     if (!scenario.localization.dictionaryDir.empty()) {
-        const std::string text = LookUpDictionaryFile(
+        std::string text = LookUpDictionaryFile(
             scenario.localization.dictionaryDir + "/" + scenario.localization.locale + ".dat", parts.first);
         if (!text.empty()) {
             return text;

@@ -14,7 +14,7 @@ namespace VerdlesHost {
 
 namespace {
 
-const std::size_t kMaxRecordingBytes = 256u * 1024u * 1024u;
+const std::size_t kMaxRecordingBytes = std::size_t{256} * 1024 * 1024;
 const std::size_t kContext = 2;
 
 const char* const kRecordFields[] = {"targetType",       "targetID",  "targetVersion",

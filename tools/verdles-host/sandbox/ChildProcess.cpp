@@ -207,7 +207,7 @@ void unregisterChild(int lifeline)
 void awaitInHandler(pid_t guardian)
 {
     ::kill(guardian, SIGCONT);
-    const struct timespec pause = {0, 10 * 1000 * 1000};
+    const struct timespec pause = {0, 10L * 1000 * 1000};
     for (int look = 0; look < 200; ++look) {
         int status = 0;
         const pid_t reaped = waitpid(guardian, &status, WNOHANG);

@@ -99,8 +99,8 @@ bool GuardedReplyHost::Release(const void* text)
         return true;
     }
     if (!guarded->over) {
-        guarded->faults.push_back(text == nullptr ? "released a null reply"
-                                                  : "released a text the host never handed out");
+        guarded->faults.emplace_back(text == nullptr ? "released a null reply"
+                                                     : "released a text the host never handed out");
     }
     return false;
 }
@@ -115,7 +115,7 @@ const char* GuardedReplyHost::Send(MessageStruct* record, ReleaseOutputFn* relea
         return nullptr;  // the session is over: nothing more is answered or recorded
     }
     if (record == nullptr || releaseOut == nullptr) {
-        guarded->faults.push_back("sent without a record or a release slot");
+        guarded->faults.emplace_back("sent without a record or a release slot");
         return nullptr;
     }
     SimulatedHost::SentMessage message;

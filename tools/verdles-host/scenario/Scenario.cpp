@@ -18,7 +18,7 @@ const char* const kDefaultArguments =
     "<appletInstanceID>1</appletInstanceID><appletDIR>/opt/verdles/VerdlesPanel</appletDIR>"
     "<isHighDPI>0</isHighDPI></CommandLineArguments>";
 
-const std::size_t kMaxScenarioBytes = 8u * 1024u * 1024u;
+const std::size_t kMaxScenarioBytes = std::size_t{8} * 1024 * 1024;
 
 /* Record fields a <send> may set and a matcher may test, besides the flags. */
 const std::set<std::string> kTextFields = {
@@ -36,7 +36,7 @@ struct Fault {
     throw Fault{"<" + element.name + ">: " + what};
 }
 
-void allowAttributes(const XmlElement& element, std::set<std::string> allowed)
+void allowAttributes(const XmlElement& element, const std::set<std::string>& allowed)
 {
     for (const auto& attribute : element.attributes) {
         if (allowed.count(attribute.first) == 0) {

@@ -54,7 +54,7 @@ std::string fromXml(const xmlChar* text)
 
 std::string qualifiedName(const xmlNode* node)
 {
-    const std::string local = fromXml(node->name);
+    std::string local = fromXml(node->name);
     if (node->ns != nullptr && node->ns->prefix != nullptr) {
         return fromXml(node->ns->prefix) + ":" + local;
     }

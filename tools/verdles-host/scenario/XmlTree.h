@@ -41,7 +41,7 @@ struct XmlElement {
 };
 
 /* Largest document ParseXmlTree reads. */
-constexpr std::size_t kMaxXmlTreeBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kMaxXmlTreeBytes = std::size_t{64} * 1024 * 1024;
 
 /* Parses `text` strictly: no DTD (so no entities), no network, whitespace
    between elements dropped. False with the parser's message on failure. */

@@ -326,7 +326,7 @@ void EventReader::summarize()
                                  " host replies were never released");
     }
     if (initializeFailed) {
-        summary.notes.push_back("initialize did not return 1: the plug-in did not start");
+        summary.notes.emplace_back("initialize did not return 1: the plug-in did not start");
     }
     if (logsDropped != 0) {
         summary.notes.push_back(std::to_string(logsDropped) + " more log lines not kept (the first " +

@@ -9,7 +9,7 @@ namespace VerdlesHost {
 
 namespace {
 
-const std::size_t kKeptOutputBytes = 64 * 1024;
+const std::size_t kKeptOutputBytes = std::size_t{64} * 1024;
 
 std::string fieldOr(const Step& step, const std::string& name, const std::string& fallback)
 {

@@ -210,6 +210,7 @@ std::vector<CheckResult> ValidatePlugin(const std::string& pluginPath, const Sce
             running.push_back(std::move(started));
         }
         std::vector<struct pollfd> channels;
+        channels.reserve(running.size());
         for (const RunningCheck& each : running) {
             channels.push_back({each.child->channelFd(), POLLIN, 0});
         }

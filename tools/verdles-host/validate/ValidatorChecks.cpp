@@ -476,7 +476,7 @@ CheckVerdict checkHostRepliesReleased(const CheckContext& context)
                                                           ? context.channel->frame(VerdictLine(fail(why)))
                                                           : std::string();
                                            });
-    const CheckVerdict verdict = hostRepliesVerdict(context, *library, *host);
+    CheckVerdict verdict = hostRepliesVerdict(context, *library, *host);
     keepWhileThreadsRun(baselineThreads, host, services);
     return verdict;
 }

@@ -18,7 +18,7 @@
 #include <new>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 /* The bounds of what this file reads whole. */
-constexpr size_t kMaxStatusFileBytes = 64 * 1024;         // /proc/self/status
-constexpr size_t kMaxHiddenListBytes = 16 * 1024 * 1024;  // a ".hidden" list
+constexpr size_t kMaxStatusFileBytes = std::size_t{64} * 1024;         // /proc/self/status
+constexpr size_t kMaxHiddenListBytes = std::size_t{16} * 1024 * 1024;  // a ".hidden" list
 
 /* The process's file-creation mask, read without changing it. */
 mode_t currentUmask()
@@ -234,7 +234,7 @@ bool ReadTextFile(const std::string& path, std::string& text)
         if (ReadWholeFile(path, bytes, kMaxTextFileBytes) != 0) {
             return false;
         }
-        if (internal::IsValidUtf8(bytes)) {
+        if (verdles::detail::IsValidUtf8(bytes)) {
             text.swap(bytes);
             return true;
         }
@@ -280,4 +280,4 @@ bool OpenInFileBrowser(const std::string& directory)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

@@ -17,7 +17,7 @@
 #include <memory>
 #include <new>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -219,4 +219,4 @@ MappedFile::~MappedFile()
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

@@ -16,13 +16,13 @@
 #include <optional>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
 
 /* logind's state files and user-dirs.dirs hold a few short lines. */
-constexpr size_t kMaxStateFileBytes = 64 * 1024;
+constexpr size_t kMaxStateFileBytes = std::size_t{64} * 1024;
 
 /* The value of "KEY=value" in a logind state file, or empty. */
 std::string stateValue(const std::string& text, const std::string& key)
@@ -343,4 +343,4 @@ bool HostBundlePath(std::string& path)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

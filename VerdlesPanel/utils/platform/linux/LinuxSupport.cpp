@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 void FileDescriptor::reset(int fd)
@@ -141,4 +141,4 @@ std::string TemporaryTemplateBeside(const std::string& path)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

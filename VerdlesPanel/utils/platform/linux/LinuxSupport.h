@@ -14,7 +14,7 @@
 
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 /* Closes a descriptor once, on every path out of a scope. */
@@ -81,6 +81,6 @@ bool MakeDirectories(const std::string& path, mode_t mode);
 std::string TemporaryTemplateBeside(const std::string& path);
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail
 
 #endif  // VERDLES_UTILS_PLATFORM_LINUX_LINUXSUPPORT_H

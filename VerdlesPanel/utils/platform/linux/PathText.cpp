@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 Settings& CurrentSettings()
@@ -144,4 +144,4 @@ std::string CurrentDirectory()
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
@@ -153,4 +153,4 @@ std::string ToolPathArgument(const std::string& path)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail

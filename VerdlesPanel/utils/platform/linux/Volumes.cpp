@@ -14,13 +14,13 @@
 #include <new>
 #include <vector>
 
-namespace PelixUtils {
+namespace verdles::detail {
 namespace Platform {
 
 namespace {
 
 /* A mount table of tens of thousands of mounts fits many times over. */
-constexpr size_t kMaxMountTableBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxMountTableBytes = std::size_t{16} * 1024 * 1024;
 
 /* Whether text[from, from + count) lies inside the text and holds only
    characters of `set`. */
@@ -202,4 +202,4 @@ bool IsNetworkMount(const MountEntry& mount)
 }
 
 }  // namespace Platform
-}  // namespace PelixUtils
+}  // namespace verdles::detail
