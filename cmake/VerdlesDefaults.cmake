@@ -38,12 +38,16 @@ set(VERDLES_MODULE_ROOT ${PROJECT_SOURCE_DIR}/VerdlesPanel)
 # GCC gives inline variables and the statics of inline functions the
 # STB_GNU_UNIQUE binding, and one such exported symbol makes the dynamic
 # loader mark the whole library as never to be unloaded: dlclose would keep
-# it, and a host that loads it again would get the old state. Our code is
-# built without it (the test exported_symbols checks the library).
+# it, and a host that loads it again would get the old state. The optimised
+# build folds the constants that would be such symbols and emits none; the
+# unoptimised sanitizer build is compiled without the binding. The test
+# exported_symbols checks the library of both. (Only there: clang-tidy,
+# which reads the optimised build's compile commands, knows no such flag.)
+set(VERDLES_NO_UNIQUE "$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>,$<BOOL:${VERDLES_SANITIZE}>>")
 function(verdles_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${VERDLES_WARNINGS}>
-    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-fno-gnu-unique>
+    $<${VERDLES_NO_UNIQUE}:-fno-gnu-unique>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
 endfunction()
 

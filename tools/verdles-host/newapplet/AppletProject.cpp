@@ -258,6 +258,7 @@ std::vector<ProjectFile> AppletProjectFiles(const std::string& name)
         {"@NAME@-session.xml", kScenario}, {"README.md", kReadme},
     };
     std::vector<ProjectFile> files;
+    files.reserve(templates.size());
     for (const ProjectFile& file : templates) {
         files.push_back({replaceAll(file.path, "@NAME@", name),
                          replaceAll(replaceAll(file.text, "@NAME@", name), "@UPPER@", upper)});
