@@ -54,10 +54,10 @@ awk -F'\t' '
   FILENAME ~ /instructions$/ { ir[$2] = $3; next }
   { n++; name[n] = $2; gt[n] = $3; gi[n] = $4; ga[n] = $5; ref[n] = $6; gr[n] = $7; what[n] = $8 }
   function us(ns) { return ns >= 1e6 ? sprintf("%.2f ms", ns / 1e6) : sprintf("%.2f us", ns / 1e3) }
-  function count(x) { return x >= 1e4 ? sprintf("%.1fk", x / 1e3) : sprintf("%.4g", x) }
+  function count(x) { return x >= 1e6 ? sprintf("%.2fM", x / 1e6) : x >= 1e4 ? sprintf("%.1fk", x / 1e3) : sprintf("%.4g", x) }
   END {
-    printf "%-18s %11s %11s %6s %6s %17s %8s  %-38s %s\n", "case", "ours", "baseline", "time", "instr",
-           "allocs ours/base", "ref", "goal", "result"
+    printf "%-18s %11s %11s %6s %6s %17s %17s %8s  %-38s %s\n", "case", "ours", "baseline", "time", "instr",
+           "instr ours/base", "allocs ours/base", "ref", "goal", "result"
     missed = 0
     for (i = 1; i <= n; i++) {
       c = name[i]
@@ -69,13 +69,14 @@ awk -F'\t' '
       result = goal == "" ? "-" : (ok ? "met" : "MISSED")
       if (result == "MISSED") missed++
       refText = ref[i] == "-" ? "-" : sprintf("%.2f", rr[c])
-      printf "%-18s %11s %11s %6.3f %6.3f %8s/%-8s %8s  %-38s %s\n", c, us(to[c]), us(tb[c]), rt[c], ri,
-             count(ao[c]), count(ab[c]), refText, goal, result
+      printf "%-18s %11s %11s %6.3f %6.3f %8s/%-8s %8s/%-8s %8s  %-38s %s\n", c, us(to[c]), us(tb[c]), rt[c], ri,
+             count(ir[c "/ours"]), count(ir[c "/baseline"]), count(ao[c]), count(ab[c]), refText, goal, result
     }
     print ""
     print "time: ours / baseline in time, median over repetitions of alternating rounds (each round runs"
     print "every side of the case for about 50 us, in turn first). instr: ours / baseline in instructions"
-    print "(callgrind, per iteration of one batch, the two sides alternating as in the timed rounds)."
+    print "(callgrind, per iteration of one batch, the two sides alternating as in the timed rounds);"
+    print "instr ours/base: those instruction counts per iteration."
     print "allocs: heap allocations per unit of work (per query for queries_*). ref: ours / the outside"
     print "reference (pugixml) in time."
     for (i = 1; i <= n; i++) printf "  %-18s %s\n", name[i], what[i]
