@@ -279,7 +279,10 @@ void checkAndParse(const std::string& list)
     plist_free(root);
 }
 
-TEST(PropertyListShape, WorstShapesWithinTheLimitsCostAboutWhatAPlainListDoes)
+// Compares CPU times, so it runs apart from the unit tests under the label
+// stress: the margin (8x against hundreds without the limits) keeps it
+// steady, but a loaded machine may still slow one side more than the other.
+TEST(PropertyListShapeStress, WorstShapesWithinTheLimitsCostAboutWhatAPlainListDoes)
 {
     // Each worst shape is about 2 MB; a plain array of strings of the same
     // size is its baseline. Without the limits the dictionaries, the
