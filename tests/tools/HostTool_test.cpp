@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <libxml/xmlschemas.h>
+
+#include "tools/verdles-host/json/JsonReader.h"
 #include "tools/verdles-host/player/FaultPlan.h"
 #include "tools/verdles-host/scenario/XmlTree.h"
 
@@ -177,46 +182,58 @@ struct FaultCase {
 
 TEST(HostToolValidate, EachMisbehaviourHasANamedResultAndLeavesNoProcess)
 {
-    const FaultCase cases[] = {
-        {VERDLES_TEST_PLUGIN_NULL_REPLY, "", "replies-never-null", "failed",
-         "processMessage returned null for"},
-        {VERDLES_TEST_PLUGIN_CRASH, "", "invalid-records", "crashed", "crashed"},
-        {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "", "host-replies-released-once", "failed",
-         "host replies never released"},
-        {VERDLES_TEST_PLUGIN_READ_RELEASED, "", "host-replies-released-once", "failed",
-         "read the host's reply to .*GetAppletRelationshipInfo.* after releasing it"},
-        {VERDLES_TEST_PLUGIN_RELEASE_UNREAD, "", "host-replies-released-once", "failed",
-         "released the reply to .*GetAppletRelationshipInfo.* without reading it"},
+    const FaultCase cases[] =
+    { {VERDLES_TEST_PLUGIN_NULL_REPLY, "", "replies-never-null", "failed",
+       "processMessage returned null for"},
+      {VERDLES_TEST_PLUGIN_CRASH, "", "invalid-records", "crashed", "crashed"},
+      {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "", "host-replies-released-once", "failed",
+       "host replies never released"},
+      {VERDLES_TEST_PLUGIN_READ_RELEASED, "", "host-replies-released-once", "failed",
+       "read the host's reply to .*GetAppletRelationshipInfo.* after releasing it"},
+      {VERDLES_TEST_PLUGIN_RELEASE_UNREAD, "", "host-replies-released-once", "failed",
+       "released the reply to .*GetAppletRelationshipInfo.* without reading it"},
 #if defined(VERDLES_SANITIZE)
-        // Only the sanitizer's allocator tells whether a block was freed.
-        {VERDLES_TEST_PLUGIN_KEEP_REPLIES, "--scenario " VERDLES_TOOL_TEST_DATA "/test-plugin.xml",
-         "heap-replies-release", "failed", "left the reply allocated"},
+      // Only the sanitizer's allocator tells whether a block was freed.
+      {VERDLES_TEST_PLUGIN_KEEP_REPLIES, "--scenario " VERDLES_TOOL_TEST_DATA "/test-plugin.xml",
+       "heap-replies-release", "failed", "left the reply allocated"},
 #endif
-        {VERDLES_TEST_PLUGIN_STDOUT, "", "silent-stdio", "failed", "wrote to standard output .*processing"},
-        {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "no-calls-after-finalize", "timed-out",
-         "timed out after 1 s"},
-        {VERDLES_TEST_PLUGIN_HANG, "--cpu-limit 1 --timeout 60", "finalize-null-argument", "timed-out",
-         "exceeded the CPU-time limit of 1 s"},
-        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "exports", "failed", "does not export finalize"},
-        {VERDLES_TEST_PLUGIN_DATA_INITIALIZE, "", "exports", "failed",
-         "does not export initialize .exported as data, not as a function."},
-        {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "replies-never-null", "skipped",
-         "needs the three entry points"},
-        {VERDLES_TEST_PLUGIN_FORK, "--timeout 2", "replies-never-null", "passed", "every reply a text"},
-        {VERDLES_TEST_PLUGIN_CLOSE_STDIO, "", "standard-streams-open", "failed",
-         "closed standard input; closed standard output; closed standard error"},
-        {VERDLES_TEST_PLUGIN_HOG_MEMORY, "--memory-limit 200", "unknown-command-empty", "failed",
-         "exceeded the memory limit of 200 MiB"},
-        {VERDLES_TEST_PLUGIN_FLOOD, "--output-limit 1", "unknown-command-empty", "failed",
-         "exceeded the output limit of 1 MiB"},
-        {VERDLES_TEST_PLUGIN_THREAD, "", "no-threads-after-finalize", "failed",
-         "1 thread of the plug-in still running 0.5 s after finalize"},
-        {VERDLES_TEST_PLUGIN_LATE_SEND, "", "no-calls-after-finalize", "failed", "sent ..LateHello"},
-        {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "replies-terminated", "failed",
-         "the reply to ..VerdlesHostNoSuchCommand.. does not end with a NUL inside the memory it lives in"},
-        {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "unknown-command-empty", "passed", "empty reply"},
-        {VERDLES_TEST_PLUGIN_FRAGILE, "", "survives-faulty-services", "crashed",
-         "with --faults [0-9]+: plugin misbehaving: crashed.* during step 1 \\(initialize\\)"},
+      {VERDLES_TEST_PLUGIN_STDOUT, "", "silent-stdio", "failed", "wrote to standard output .*processing"},
+      {VERDLES_TEST_PLUGIN_HANG, "--timeout 1", "no-calls-after-finalize", "timed-out",
+       "timed out after 1 s"},
+      {VERDLES_TEST_PLUGIN_HANG, "--cpu-limit 1 --timeout 60", "finalize-null-argument", "timed-out",
+       "exceeded the CPU-time limit of 1 s"},
+      {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "exports", "failed", "does not export finalize"},
+      {VERDLES_TEST_PLUGIN_DATA_INITIALIZE, "", "exports", "failed",
+       "does not export initialize .exported as data, not as a function."},
+      {VERDLES_TEST_PLUGIN_NO_FINALIZE, "", "replies-never-null", "skipped", "needs the three entry points"},
+      {VERDLES_TEST_PLUGIN_FORK, "--timeout 2", "replies-never-null", "passed", "every reply a text"},
+      {VERDLES_TEST_PLUGIN_CLOSE_STDIO, "", "standard-streams-open", "failed",
+       "closed standard input; closed standard output; closed standard error"},
+      {VERDLES_TEST_PLUGIN_HOG_MEMORY, "--memory-limit 200", "unknown-command-empty", "failed",
+       "exceeded the memory limit of 200 MiB"},
+      {VERDLES_TEST_PLUGIN_FLOOD, "--output-limit 1", "unknown-command-empty", "failed",
+       "exceeded the output limit of 1 MiB"},
+      {VERDLES_TEST_PLUGIN_THREAD, "", "no-threads-after-finalize", "failed",
+       "1 thread of the plug-in still running 0.5 s after finalize"},
+      {VERDLES_TEST_PLUGIN_LATE_SEND, "", "no-calls-after-finalize", "failed", "sent ..LateHello"},
+      {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "replies-terminated", "failed",
+       "the reply to ..VerdlesHostNoSuchCommand.. does not end with a NUL inside the memory it lives in"},
+      {VERDLES_TEST_PLUGIN_UNTERMINATED, "", "unknown-command-empty", "passed", "empty reply"},
+      {VERDLES_TEST_PLUGIN_NULL_INIT_OK, "", "initialize-null-arguments", "failed",
+       "initialize\\(null, record\\) returned 1"},
+      {VERDLES_TEST_PLUGIN_NULL_FINAL_OK, "", "finalize-null-argument", "failed",
+       "finalize\\(null\\) returned 1"},
+      {VERDLES_TEST_PLUGIN_UNKNOWN_ANSWERED, "", "unknown-command-empty", "failed",
+       "the reply was ..UnknownCommand"},
+      {VERDLES_TEST_PLUGIN_NEVER_RELEASE, "", "session-passes", "failed", "host replies were never released"},
+      {VERDLES_TEST_PLUGIN_FINALIZE_FAILS, "", "finalize-succeeds", "failed",
+       "finalize after the session returned 0"},
+      {VERDLES_TEST_PLUGIN_V1_REFUSED, "", "record-versions", "failed",
+       "..VerdlesHostNoSuchCommand.. version 1 was refused"},
+      {VERDLES_TEST_PLUGIN_STATEFUL, "--scenario " VERDLES_TOOL_TEST_DATA "/stateful.xml", "record-versions",
+       "passed", "got the same 3 replies"},
+      {VERDLES_TEST_PLUGIN_FRAGILE, "", "survives-faulty-services", "crashed",
+       "with --faults [0-9]+: plugin misbehaving: crashed.* during step 1 \\(initialize\\)"},
     };
     for (const FaultCase& fault : cases) {
         const ToolRun run = runTool(std::string("validate ") + fault.plugin + " --json --check " +
@@ -292,6 +309,83 @@ TEST(HostToolValidate, ALoadErrorIsOneLineAndExitStatusTwo)
     }
 }
 
+TEST(HostToolRun, PathsThatCannotBeUsedSayWhatTheyAre)
+{
+    const std::string unreadable = output("unreadable.xml");
+    std::ofstream(unreadable) << "<scenario/>";
+    chmod(unreadable.c_str(), 0);
+    const std::string foreign = output("foreign.so");
+    {
+        // The start of an ELF shared object for 64-bit ARM (or x86-64 on an
+        // ARM machine): a plug-in built for another machine.
+        std::ofstream file(foreign, std::ios::binary);
+        const unsigned char header[] = {
+            0x7f,
+            'E',
+            'L',
+            'F',
+            2,
+            1,
+            1,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            3,
+            0,
+#if defined(__aarch64__)
+            0x3e,
+#else
+            0xb7,
+#endif
+            0
+        };
+        file.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    const struct {
+        std::string arguments;
+        std::string error;
+    } cases[] = {
+        {std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + VERDLES_TOOL_TEST_DATA,
+         std::string(VERDLES_TOOL_TEST_DATA) + ": is a folder, not a file"},
+        {std::string(VERDLES_TEST_PLUGIN_good) + " --scenario /nonexistent/s.xml",
+         "/nonexistent/s.xml: no such file"},
+        {"validate " + foreign, "cannot load the plug-in: " + foreign + " is built for "},
+        {"validate /nonexistent/plugin.so", "cannot load the plug-in: /nonexistent/plugin.so no such file"},
+        {std::string(VERDLES_TOOL_TEST_DATA), "is a folder, not a file"},
+        {"compare /nonexistent/r.jsonl", "/nonexistent/r.jsonl: no such file"},
+        {std::string("validate ") + VERDLES_TOOL_TEST_DATA + "/stateful.xml", "is not an ELF shared library"},
+    };
+    for (const auto& item : cases) {
+        const ToolRun run = runTool(item.arguments);
+        EXPECT_EQ(run.exitCode, 2) << item.arguments;
+        EXPECT_EQ(countOf(run.err, "\n"), 1u) << run.err;
+        EXPECT_NE(run.err.find(item.error), std::string::npos) << item.arguments << ": " << run.err;
+    }
+    if (geteuid() != 0) {  // root reads any file
+        const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + unreadable);
+        EXPECT_NE(run.err.find("cannot be read: Permission denied"), std::string::npos) << run.err;
+    }
+}
+
+TEST(HostToolRun, AnExpectationThatMatchesNothingNamesTheTargetOrCommandMeant)
+{
+    const std::string scenario = output("slips.xml");
+    std::ofstream(scenario)
+        << "<scenario><session><initialize/><send command='Init'/><finalize/></session>"
+           "<expect><received to='prefs'/><received to='ui' command='Int'/></expect></scenario>";
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + scenario);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("nothing reached prefs (did you mean 'preferences'?)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("ui got \"Init\" (did you mean 'Init'?)"), std::string::npos) << run.out;
+}
+
 TEST(HostToolValidate, TheApplet_sOwnScenarioDrivesTheSessionChecks)
 {
     const ToolRun run =
@@ -340,8 +434,7 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
 {
     const std::string scenario = " --scenario " + data("test-plugin.xml");
     const SessionEndCase cases[] = {
-        {VERDLES_TEST_PLUGIN_EXIT, "",
-         "the plug-in ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
+        {VERDLES_TEST_PLUGIN_EXIT, "", "ended the process with status 0 during step 3 \\(canSelfUpdate\\)"},
         {VERDLES_TEST_PLUGIN_ABORT, "", "crashed.* during step 3 \\(canSelfUpdate\\)"},
         {VERDLES_TEST_PLUGIN_KILL, "",
          "crashed with signal 9 \\(Killed\\) during step 3 \\(canSelfUpdate\\)"},
@@ -371,6 +464,10 @@ TEST(HostToolSession, WhateverThePluginDoesTheTraceUpToThenAndTheEndAreShown)
                 << run.out;
         }
     }
+    // What the plug-in printed right before it ended the process, still in a
+    // C buffer at that moment, is shown all the same.
+    const ToolRun aborted = runTool(std::string(VERDLES_TEST_PLUGIN_ABORT) + scenario);
+    EXPECT_NE(aborted.err.find("last words before abort"), std::string::npos) << aborted.err;
 }
 
 TEST(HostToolSession, OutputPathsAreFixedBeforeThePluginCanChangeDirectory)
@@ -463,6 +560,28 @@ TEST(HostToolSession, TheDefaultSessionRecordedAndReplayedAgainstThePanelIsTheSa
         << changed.out;
 }
 
+TEST(HostToolSession, ADiffShowsTheHostCallsInTheirOrder)
+{
+    // Every call differs and the replay sends nothing: each call's recorded
+    // lines still come before its replayed ones, and before the next call.
+    const std::string recorded = output("stateful.jsonl");
+    ASSERT_EQ(runTool(std::string(VERDLES_TEST_PLUGIN_STATEFUL) + " --scenario " + data("stateful.xml") +
+                      " --record " + recorded)
+                  .exitCode,
+              0);
+    const std::string diff = runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_NULL_REPLY).out;
+    std::istringstream lines(diff);
+    int lastStep = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch step;
+        if (std::regex_search(line, step, std::regex("^[-+ ] step ([0-9]+) "))) {
+            EXPECT_GE(std::stoi(step[1]), lastStep) << line << "\n" << diff;
+            lastStep = std::stoi(step[1]);
+        }
+    }
+    EXPECT_EQ(lastStep, 5) << diff;
+}
+
 TEST(HostToolRun, AMissingExportIsNamed)
 {
     const ToolRun run = runTool(VERDLES_TEST_PLUGIN_NO_FINALIZE);
@@ -497,11 +616,189 @@ TEST(HostToolRun, AFalseExpectationFailsTheRunByName)
         run.err.find("expectation failed: the UI hears about Init twice: it arrived 1 time instead of 2"),
         std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("expectation failed: Init answers Failure: the reply was \"Success\""),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find(
+            "expectation failed: Init answers Failure: expected \"Failure\", the reply was \"Success\""),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("expectation failed: the UI hears about Init:"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("result: FAIL"), std::string::npos);
+    // Expected and actual side by side, in the trace and in JSON.
+    EXPECT_NE(run.out.find("            expected: \"Failure\"\n            actual:   \"Success\"\n"),
+              std::string::npos)
+        << run.out;
+    const ToolRun json = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --json --scenario " +
+                                 data("false-expectation.xml"));
+    EXPECT_NE(json.out.find(
+                  "\"passed\":false,\"reason\":\"it arrived 1 time instead of 2; ui got \\\"Init\\\"\","
+                  "\"expected\":\"\\\"Init\\\" to ui, 2 times\",\"actual\":\"1 time; ui got \\\"Init\\\"\"}"),
+              std::string::npos)
+        << json.out;
+}
+
+/* The documented fields of each kind of line: those always there, then
+   those that may be. */
+struct LineSchema {
+    std::vector<std::string> always;
+    std::vector<std::string> sometimes;
+};
+
+const std::vector<std::string> kRecordFields = {
+    "structVersion", "targetType",    "targetID",         "targetVersion", "targetInstanceID",
+    "sourceID",      "sourceVersion", "sourceInstanceID", "requestID",     "isAsync",
+    "enableLog",     "mainThread",    "isMsgExternal",    "nullTexts"};
+
+std::vector<std::string> with(std::vector<std::string> fields, const std::vector<std::string>& more)
+{
+    fields.insert(fields.end(), more.begin(), more.end());
+    return fields;
+}
+
+/* Every line parses (no key twice), and has exactly the documented keys of
+   its kind, `kind` first. */
+void expectSchema(const std::string& output, const std::map<std::string, LineSchema>& schema)
+{
+    std::istringstream lines(output);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        VerdlesHost::JsonValue value;
+        std::string error;
+        ASSERT_TRUE(VerdlesHost::ParseJson(line, value, error)) << error << "\n" << line;
+        ASSERT_FALSE(value.members.empty()) << line;
+        EXPECT_EQ(value.members.front().first, "kind") << line;
+        const auto kind = schema.find(value.text("kind"));
+        ASSERT_NE(kind, schema.end()) << line;
+        for (const std::string& key : kind->second.always) {
+            EXPECT_NE(value.find(key), nullptr) << key << " missing in " << line;
+        }
+        for (const auto& member : value.members) {
+            const auto& known = kind->second;
+            EXPECT_TRUE(member.first == "kind" ||
+                        std::count(known.always.begin(), known.always.end(), member.first) +
+                                std::count(known.sometimes.begin(), known.sometimes.end(), member.first) !=
+                            0)
+                << member.first << " is not documented for " << line;
+        }
+    }
+    EXPECT_GT(count, 1u) << output;
+}
+
+TEST(HostToolRun, JsonLinesOfEveryModeHaveTheDocumentedFields)
+{
+    const std::map<std::string, LineSchema> session = {
+        {"session", {{"scenario", "description", "plugin"}, {"faultSeed", "faultPlan"}}},
+        {"call",
+         {{"seq", "step", "stepID", "function", "from", "to", "command", "payload", "reply", "replyHeap",
+           "replyReleased"},
+          with(kRecordFields, {"unfinished"})}},
+        {"send",
+         {with(kRecordFields, {"seq", "step", "depth", "from", "to", "command", "payload", "reply",
+                               "replyHeap", "releases"}),
+          {}}},
+        {"log", {{"step", "level", "module", "component", "text"}, {}}},
+        {"fault", {{"step", "text"}, {}}},
+        {"injected", {{"step", "text"}, {}}},
+        {"summary",
+         {{"hostCalls", "messagesPerTarget", "hostRepliesHandedOut", "hostRepliesReleased",
+           "hostRepliesOutstanding", "pluginHeapReplies", "pluginRepliesReleased", "faults", "notes",
+           "stillLoaded", "lifelines"},
+          {}}},
+        {"expectation", {{"name", "passed", "reason", "expected", "actual"}, {}}},
+        {"result", {{"passed"}, {"end", "expectationsSkipped"}}},
+    };
+    for (const std::string& arguments :
+         {std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml"),
+          std::string(VERDLES_TEST_PLUGIN_FRAGILE) + " --scenario " + data("test-plugin.xml") + " --faults 3",
+          std::string(VERDLES_TEST_PLUGIN_EXIT) + " --scenario " + data("test-plugin.xml"),
+          std::string(VERDLES_PANEL_LIBRARY)}) {
+        SCOPED_TRACE(arguments);
+        expectSchema(runTool(arguments + " --json").out, session);
+    }
+    const std::map<std::string, LineSchema> validate = {
+        {"check", {{"name", "result", "passed", "reason"}, {}}},
+        {"result", {{"plugin", "session", "passed", "checks", "counts"}, {}}},
+    };
+    const ToolRun checks = runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_good + " --json");
+    expectSchema(checks.out, validate);
+    VerdlesHost::JsonValue result;
+    std::string error;
+    ASSERT_TRUE(
+        VerdlesHost::ParseJson(checks.out.substr(checks.out.rfind("{\"kind\":\"result\"")), result, error));
+    EXPECT_TRUE(result.flag("passed"));
+    EXPECT_EQ(result.find("counts")->integer("passed") + result.find("counts")->integer("skipped"),
+              result.integer("checks"));
+    const std::string recorded = output("schema.jsonl");
+    runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("test-plugin.xml") + " --record " +
+            recorded);
+    expectSchema(runTool("compare " + recorded + " " + VERDLES_TEST_PLUGIN_CHANGED + " --json").out,
+                 {{"difference", {{"side", "line"}, {}}},
+                  {"result", {{"recording", "plugin", "same", "differences", "notes"}, {}}}});
+}
+
+/* Whether the file is valid against the JUnit schema, with libxml2's
+   complaint when not. */
+::testing::AssertionResult validJunit(const std::string& path)
+{
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(data("junit.xsd").c_str());
+    xmlSchemaPtr schema = xmlSchemaParse(parser);
+    xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema);
+    const int result = validator != nullptr ? xmlSchemaValidateFile(validator, path.c_str(), 0) : -1;
+    xmlSchemaFreeValidCtxt(validator);
+    xmlSchemaFree(schema);
+    xmlSchemaFreeParserCtxt(parser);
+    if (result == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << path << " is not valid JUnit XML (" << result << "):\n"
+                                         << readFile(path);
+}
+
+/* The <testcase> elements of a JUnit file, by name. */
+std::map<std::string, VerdlesHost::XmlElement> junitCases(const std::string& path)
+{
+    VerdlesHost::XmlElement root;
+    std::string error;
+    std::map<std::string, VerdlesHost::XmlElement> cases;
+    EXPECT_TRUE(VerdlesHost::ParseXmlTree(readFile(path), root, error)) << error;
+    for (const VerdlesHost::XmlElement& suite : root.children) {
+        for (const VerdlesHost::XmlElement& each : suite.children) {
+            cases[each.attribute("name")] = each;
+        }
+    }
+    return cases;
+}
+
+TEST(HostToolRun, JunitFilesFollowTheSchemaWithOneCasePerCheckOrExpectation)
+{
+    const std::string session = output("session-junit.xml");
+    runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " + data("false-expectation.xml") +
+            " --junit=" + session);
+    ASSERT_TRUE(validJunit(session));
+    auto cases = junitCases(session);
+    EXPECT_EQ(cases.size(), 5u);  // three expectations, the contract checks, the end
+    EXPECT_EQ(cases["the UI hears about Init"].children.size(), 0u);
+    const VerdlesHost::XmlElement* failure = cases["Init answers Failure"].child("failure");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), "expected: \"Failure\"\nactual:   \"Success\"");
+    EXPECT_NE(failure->attribute("message").find("the reply was \"Success\""), std::string::npos);
+
+    const std::string crashed = output("crashed-junit.xml");
+    runTool(std::string(VERDLES_TEST_PLUGIN_EXIT) + " --scenario " + data("test-plugin.xml") + " --junit " +
+            crashed);
+    ASSERT_TRUE(validJunit(crashed));
+    EXPECT_NE(junitCases(crashed)["the session plays to its end"].child("error"), nullptr);
+
+    const std::string checks = output("validate-junit.xml");
+    const ToolRun run =
+        runTool(std::string("validate ") + VERDLES_TEST_PLUGIN_CRASH + " --skip exports --junit " + checks);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_TRUE(validJunit(checks));
+    cases = junitCases(checks);
+    EXPECT_EQ(cases.size(), listedChecks().size());
+    EXPECT_NE(cases["exports"].child("skipped"), nullptr);
+    ASSERT_NE(cases["invalid-records"].child("error"), nullptr);
+    EXPECT_EQ(cases["invalid-records"].child("error")->attribute("type"), "crashed");
+    EXPECT_TRUE(cases["initialize-null-arguments"].children.empty());  // passed
 }
 
 TEST(HostToolRun, VersionAndHelpExitZeroOnStandardOutput)
@@ -637,6 +934,30 @@ std::string renderedDom(const std::string& path)
     return status == 0 ? readFile(dom) : std::string();
 }
 
+/* A PNG of the page at `path` as the browser draws it, kept beside the
+   test's other output for a person to look at. */
+bool screenshot(const std::string& path, const std::string& png)
+{
+    char profile[] = "/tmp/verdles-chromium-XXXXXX";
+    if (mkdtemp(profile) == nullptr) {
+        return false;
+    }
+    std::remove(png.c_str());
+    const std::string command = chromium() +
+                                " --headless --disable-gpu --disable-quic --no-first-run --hide-scrollbars"
+                                " --disable-background-networking --disable-component-update --disable-sync"
+                                " --window-size=1400,2400 --user-data-dir=" +
+                                profile + (geteuid() == 0 ? " --no-sandbox" : "") + " --screenshot='" + png +
+                                "' 'file://" + path + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    std::system((std::string("rm -rf '") + profile + "'").c_str());
+    for (pid_t leftover : ownChildren()) {
+        kill(leftover, SIGKILL);
+        waitpid(leftover, nullptr, 0);
+    }
+    return status == 0 && readFile(png).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
 /* Measures, in the browser, every text of an SVG document: overlaps
    between texts, and labels reaching past their arrow or box. */
 const char* const kLabelCheck = R"js(const problems = [];
@@ -711,15 +1032,63 @@ TEST(HostToolBrowser, TheReportShowsEveryStepAndExpectation)
     EXPECT_NE(dom.find("<svg"), std::string::npos);
 }
 
+TEST(HostToolBrowser, AFailingRunIsMarkedInTheReportAndTheDiagram)
+{
+    if (chromium().empty()) {
+        GTEST_SKIP() << "no chromium on this machine (Debian package chromium; scripts/setup.sh installs it)";
+    }
+    const std::string report = output("failing-report.html");
+    const std::string svg = output("failing.svg");
+    const ToolRun run = runTool(std::string(VERDLES_TEST_PLUGIN_good) + " --scenario " +
+                                data("false-expectation.xml") + " --report " + report + " --diagram " + svg);
+    ASSERT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string dom = renderedDom(report);
+    ASSERT_FALSE(dom.empty());
+    EXPECT_NE(dom.find("<p id=\"result\" class=\"fail\">\u2718 result: FAIL</p>"), std::string::npos);
+    // The step whose reply was not accepted, by class and by a cross; the
+    // others as they were.
+    EXPECT_NE(
+        dom.find("<details class=\"step failed\" data-step=\"2\" data-id=\"Init\"><summary>\u2718 2. Init"),
+        std::string::npos)
+        << dom;
+    EXPECT_EQ(countOf(dom, "<details class=\"step\" "), 2u);
+    EXPECT_EQ(countOf(dom, "<tr class=\"expectation fail\"><td class=\"fail\">\u2718 FAIL</td>"), 2u);
+    EXPECT_NE(dom.find("<td class=\"expected\"><code>\"Failure\"</code></td><td class=\"actual\"><code>"
+                       "\"Success\"</code></td>"),
+              std::string::npos)
+        << dom;
+    // The diagram says FAIL, draws the failed step's arrows apart, and only
+    // the lifelines that took part.
+    VerdlesHost::XmlElement root;
+    std::string error;
+    ASSERT_TRUE(VerdlesHost::ParseXmlTree(readFile(svg), root, error)) << error;
+    std::vector<std::string> lifelines;
+    std::size_t failedArrows = 0;
+    std::string verdict;
+    for (const VerdlesHost::XmlElement& child : root.children) {
+        if (child.attribute("class") == "lifeline") {
+            lifelines.push_back(child.attribute("data-name"));
+        }
+        failedArrows += child.attribute("class") == "failed" ? 1 : 0;
+        verdict += child.attribute("class") == "verdict fail" ? child.text() : "";
+    }
+    EXPECT_EQ(verdict, "\u2718 FAIL");
+    EXPECT_EQ(failedArrows, 2u);  // Init and its reply
+    EXPECT_EQ(lifelines, (std::vector<std::string>{"host", "VerdlesPanel_BL", "core", "ui"}));
+    EXPECT_TRUE(screenshot(report, output("failing-report.png")));
+}
+
 TEST(HostToolBrowser, NoLabelOfTheDiagramOverlapsAnotherOrReachesPastItsArrow)
 {
     if (chromium().empty()) {
         GTEST_SKIP() << "no chromium on this machine (Debian package chromium; scripts/setup.sh installs it)";
     }
-    for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml")}) {
+    for (const std::string& scenario : {std::string(), " --scenario " + data("test-plugin.xml"),
+                                        " --scenario " + data("false-expectation.xml")}) {
         const std::string svg = output("browser.svg");
         const std::string plugin = scenario.empty() ? VERDLES_PANEL_LIBRARY : VERDLES_TEST_PLUGIN_good;
-        ASSERT_EQ(runTool(plugin + scenario + " --diagram " + svg).exitCode, 0);
+        ASSERT_EQ(runTool(plugin + scenario + " --diagram " + svg).exitCode,
+                  scenario.find("false-expectation") == std::string::npos ? 0 : 1);
         const std::string text = readFile(svg);
         const std::string page = output("browser-svg.html");
         std::ofstream(page) << "<!DOCTYPE html><html><body>" << text.substr(text.find("<svg"))

@@ -101,6 +101,21 @@ TEST(Scenario, MistakesAreNamed)
         {"<scenario><session><send command='a'/></session><expect><reply "
          "step='b'>x</reply></expect></scenario>",
          "<reply step=\"b\">: the session has no step of that id"},
+        // where it is, and the name meant
+        {"<scenario>\n<session>\n<send command='a'>\n</session>\n</scenario>",
+         "line 4: Opening and ending tag mismatch: send line 3 and session"},
+        {"<scenario>\n  <session>\n    <send command='a' tagetID='x'/>\n  </session>\n</scenario>",
+         "line 3: <send>: unknown attribute \"tagetID\" (did you mean 'targetID'?)"},
+        {"<scenario><session/>\n<expect><recieved to='ui'/></expect></scenario>",
+         "line 2: <recieved>: not expected inside <expect> (did you mean 'received'?)"},
+        {"<scenario><session/><expect>\n<nothing to='ui' comand='x'/></expect></scenario>",
+         "line 2: <nothing>: unknown attribute \"comand\" (did you mean 'command'?)"},
+        {"<scenario><session><finalize/></session>\n<expect>\n<reply "
+         "step='finalise'>1</reply></expect></scenario>",
+         "line 3: <reply step=\"finalise\">: the session has no step of that id (did you mean 'finalize'?)"},
+        {"<scenario><sesion/></scenario>",
+         "<sesion>: not expected inside <scenario> (did you mean 'session'?)"},
+        {"", "the file is empty"},
     };
     for (const auto& item : cases) {
         Scenario scenario;

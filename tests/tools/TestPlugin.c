@@ -26,10 +26,18 @@
  *   FRAGILE         reads a host reply without looking for null first
  *   FLOOD           processMessage writes to standard output without end
  *   CHANGED         answers "canSelfUpdate" with 0 (a planted change)
+ *   FINALIZE_FAILS  finalize returns 0 after a session (a failed shutdown)
+ *   V1_REFUSED      refuses records of version 1 as invalid
+ *   NULL_INIT_OK    initialize succeeds on a null argument text
+ *   NULL_FINAL_OK   finalize succeeds on a null text
+ *   UNKNOWN_ANSWERED answers a command it does not know with a text
  *   DATA_INITIALIZE exports initialize as a data object, not a function
  *   HIDDEN          exports none of its entry points (linked with
  *                   NoExports.map, as a module of the applet kit linked
  *                   without the kit's link options)
+ * and once not as a fault but as an applet that keeps state:
+ *   STATEFUL        answers every handled command with a running count of
+ *                   the messages before it (<added id="N" count="N"/>)
  */
 #include <fcntl.h>
 #include <pthread.h>
@@ -201,6 +209,13 @@ VERDLES_PLUGIN_EXPORT const char initializeAsData[] __asm__("initialize") = "not
 #else
 VERDLES_PLUGIN_EXPORT int32_t initialize(const char* commandLineArguments, InitializationStructure* init)
 {
+#if defined(VERDLES_TEST_FAULT_NULL_INIT_OK)
+    if (commandLineArguments == NULL && init != NULL) {
+        hostSend = init->sendMessageFnPtr;
+        hostLog = init->logMessageFnPtr;
+        return 1;
+    }
+#endif
     if (commandLineArguments == NULL || init == NULL) {
         return 0;
     }
@@ -244,6 +259,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
     if (!isValid(record)) {
         return "InvalidArguments";
     }
+#if defined(VERDLES_TEST_FAULT_V1_REFUSED)
+    if (record->structVersion < 2) {
+        return "InvalidArguments";
+    }
+#endif
 #if defined(VERDLES_TEST_FAULT_EXIT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
         exit(0);
@@ -251,6 +271,8 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
 #endif
 #if defined(VERDLES_TEST_FAULT_ABORT)
     if (strcmp(record->message, "canSelfUpdate") == 0) {
+        /* Still in the C library's buffer when abort ends the process. */
+        printf("last words before abort");
         abort();
     }
 #endif
@@ -297,9 +319,23 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
         hostLog(20, "TestPlugin", "", "", "", "processMessage %s: %s", record->message, record->xmlData);
     }
     if (!handles(record->message)) {
+#if defined(VERDLES_TEST_FAULT_UNKNOWN_ANSWERED)
+        return "UnknownCommand";
+#else
         return "";
+#endif
     }
     sendToHost("Applet", "VerdlesPanel_UI", record->message, record->xmlData);
+#if defined(VERDLES_TEST_FAULT_STATEFUL)
+    {
+        static unsigned handledSoFar;
+        char text[64];
+        ++handledSoFar;
+        snprintf(text, sizeof text, "<added id=\"%u\" count=\"%u\"/>", handledSoFar, handledSoFar);
+        *releaseOut = releaseText;
+        return copyText(text);
+    }
+#endif
     if (strcmp(record->message, "canSelfUpdate") == 0 || strcmp(record->message, "Echo") == 0) {
 #if defined(VERDLES_TEST_FAULT_CHANGED)
         const char* const canSelfUpdate = "<response><canSelfUpdate>0</canSelfUpdate></response>";
@@ -319,7 +355,11 @@ VERDLES_PLUGIN_EXPORT const char* processMessage(const MessageStruct* record, Re
 VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 {
     if (finalizeInfo == NULL) {
+#if defined(VERDLES_TEST_FAULT_NULL_FINAL_OK)
+        return 1;
+#else
         return 0;
+#endif
     }
 #if defined(VERDLES_TEST_FAULT_THREAD) || defined(VERDLES_TEST_FAULT_LATE_SEND)
     atomic_store(&finalized, 1);
@@ -327,6 +367,9 @@ VERDLES_PLUGIN_EXPORT int32_t finalize(const char* finalizeInfo)
 #if defined(VERDLES_TEST_FAULT_HANG)
     for (;;) {
     }
+#endif
+#if defined(VERDLES_TEST_FAULT_FINALIZE_FAILS)
+    return 0;
 #endif
     return 1;
 }

@@ -271,6 +271,8 @@ private:
         addText(app, "--report", session.report, "FILE.html",
                 "one self-contained HTML page: diagram, steps, payloads, results");
         addText(app, "--record", session.record, "FILE.jsonl", "the session as JSON Lines, for compare");
+        addText(app, "--junit", session.junit, "FILE.xml",
+                "a JUnit XML result file: one test case per expectation, the contract checks, the end");
         addNumber(app, "--faults", session.faultSeed, kSeedRange, "SEED",
                   "replace service replies by the seed's reproducible fault plan");
         app.add_flag("--show-secrets", session.showSecrets,
@@ -292,6 +294,8 @@ private:
         formatter->summary(validate, "boundary checks that any applet plug-in must pass");
         addSelection(*validate, arguments.selection, "the plug-in to check");
         validate->add_flag("--json", arguments.json, "the results as JSON Lines instead of the table");
+        addText(*validate, "--junit", arguments.junit, "FILE.xml",
+                "a JUnit XML result file: one test case per check");
         // One name per --check or --skip: a vector option would take the
         // plug-in after it as a second name.
         validate->add_option("--check", arguments.checks, "only this check (repeatable)")
@@ -402,6 +406,7 @@ private:
         session.diagram = AbsolutePath(session.diagram);
         session.report = AbsolutePath(session.report);
         session.record = AbsolutePath(session.record);
+        session.junit = AbsolutePath(session.junit);
         invocation.mode = Mode::Session;
     }
 
@@ -413,6 +418,7 @@ private:
         if (arguments.selection.plugin.empty() && !arguments.list) {
             throw UsageError{"validate needs the plug-in to check"};
         }
+        arguments.junit = AbsolutePath(arguments.junit);
         checkNames(arguments.checks, "--check");
         checkNames(arguments.skips, "--skip");
         for (const std::string& name : arguments.skips) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace VerdlesHost {
 
@@ -77,6 +78,9 @@ private:
 
     bool object(JsonValue& value, int depth)
     {
+        // Names must be unique: a reader of a duplicated key could not tell
+        // which of the two values is meant.
+        std::unordered_set<std::string> names;
         value.type = JsonValue::Type::Object;
         ++at;
         skipSpace();
@@ -94,6 +98,10 @@ private:
             skipSpace();
             if (at >= text.size() || text[at++] != ':') {
                 problem = "expected ':'";
+                return false;
+            }
+            if (!names.insert(key).second) {
+                problem = "the member name \"" + key + "\" twice";
                 return false;
             }
             value.members.emplace_back(std::move(key), JsonValue());
@@ -253,24 +261,60 @@ private:
         return false;
     }
 
+    bool digitAt(std::size_t index) const
+    {
+        return index < text.size() && text[index] >= '0' && text[index] <= '9';
+    }
+
+    /* Skips one or more digits; false when there is none. */
+    bool digits()
+    {
+        if (!digitAt(at)) {
+            return false;
+        }
+        while (digitAt(at)) {
+            ++at;
+        }
+        return true;
+    }
+
+    /* number = [ "-" ] ( "0" / digit1-9 *digit ) [ "." 1*digit ] [ ("e" / "E") [ "+" / "-" ] 1*digit ] */
     bool numberValue(JsonValue& value)
     {
         const std::size_t start = at;
         if (at < text.size() && text[at] == '-') {
             ++at;
         }
-        while (at < text.size() &&
-               ((text[at] >= '0' && text[at] <= '9') || text[at] == '.' || text[at] == 'e' ||
-                text[at] == 'E' || text[at] == '+' || text[at] == '-')) {
+        if (at < text.size() && text[at] == '0') {
             ++at;
-        }
-        const std::string digits = text.substr(start, at - start);
-        char* end = nullptr;
-        value.number = std::strtod(digits.c_str(), &end);
-        if (digits.empty() || end != digits.c_str() + digits.size()) {
+        } else if (!digits()) {
             problem = "expected a value";
             return false;
         }
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            if (!digits()) {
+                problem = "a fraction needs a digit after '.'";
+                return false;
+            }
+        }
+        if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+            ++at;
+            if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+                ++at;
+            }
+            if (!digits()) {
+                problem = "an exponent needs a digit";
+                return false;
+            }
+        }
+        if (digitAt(at)) {
+            problem = "a number with a leading zero";
+            return false;
+        }
+        // The text is a valid number now: strtod reads all of it (a number
+        // beyond the range of a double becomes an infinity).
+        value.number = std::strtod(text.substr(start, at - start).c_str(), nullptr);
         value.type = JsonValue::Type::Number;
         return true;
     }
@@ -298,13 +342,21 @@ std::string JsonValue::text(const std::string& key, const std::string& fallback)
     return value != nullptr && value->type == Type::String ? value->string : fallback;
 }
 
+long long JsonValue::asInteger(long long fallback) const
+{
+    // Only a whole number that a long long holds converts; any other value
+    // (a fraction, an infinity, 2^63 and beyond) is mistyped.
+    if (type != Type::Number || number != std::trunc(number) ||
+        !(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+        return fallback;
+    }
+    return static_cast<long long>(number);
+}
+
 long long JsonValue::integer(const std::string& key, long long fallback) const
 {
     const JsonValue* value = find(key);
-    if (value == nullptr || value->type != Type::Number || !(std::fabs(value->number) < 9.0e18)) {
-        return fallback;  // not a number, or none a long long can hold
-    }
-    return static_cast<long long>(value->number);
+    return value != nullptr ? value->asInteger(fallback) : fallback;
 }
 
 bool JsonValue::flag(const std::string& key, bool fallback) const

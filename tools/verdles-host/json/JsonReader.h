@@ -1,6 +1,8 @@
 // JsonReader.h — reads back the JSON the tool writes itself (JsonWriter.h):
 // the lines a session's child process streams to the tool and the lines of
-// a recorded session. Strict RFC 8259 values; depth is bounded.
+// a recorded session. Strict RFC 8259 values (numbers by its grammar, no
+// "+1", "01", "1." or ".5"), member names unique within an object, depth
+// bounded; a string keeps every byte it holds.
 //
 //   JsonValue line;
 //   std::string error;
@@ -23,6 +25,8 @@ struct JsonValue {
     std::vector<JsonValue> items;                            // Array
     std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order
 
+    /* A whole number within the range of long long, else the fallback. */
+    long long asInteger(long long fallback = 0) const;
     /* The member `key` of an object, or null when there is none. */
     const JsonValue* find(const std::string& key) const;
     /* Member shortcuts with a fallback for a missing or mistyped member. */

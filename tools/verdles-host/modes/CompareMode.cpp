@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "ExitStatus.h"
+#include "SessionChoice.h"
 #include "tools/verdles-host/recording/RecordedSession.h"
 
 namespace VerdlesHost {
@@ -16,6 +17,11 @@ int RunCompareMode(const CompareArguments& arguments)
         return kExitUsage;
     }
     const std::string plugin = arguments.plugin.empty() ? recording.pluginPath : arguments.plugin;
+    const std::string problem = PluginPathProblem(plugin);
+    if (!problem.empty()) {
+        std::cerr << "verdles-host: " << problem << "\n";
+        return kExitUsage;
+    }
     SessionOptions options;
     options.limits = arguments.limits;
     options.inProcess = arguments.inProcess;

@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "tools/verdles-host/scenario/InputFile.h"
+
 namespace VerdlesHost {
 
 namespace {
@@ -44,6 +46,15 @@ std::string bundledPlugin()
 
 }  // namespace
 
+std::string PluginPathProblem(const std::string& plugin)
+{
+    if (plugin.find('/') == std::string::npos) {
+        return std::string();
+    }
+    const std::string problem = PluginFileProblem(plugin);
+    return problem.empty() ? problem : "cannot load the plug-in: " + plugin + " " + problem;
+}
+
 std::string AbsolutePath(const std::string& path)
 {
     if (path.empty() || path[0] == '/') {
@@ -67,6 +78,11 @@ bool ChooseSession(SessionSelection& selection, Scenario& scenario, std::ostream
     }
     if (selection.plugin.empty()) {
         err << "verdles-host: no plug-in given, and no libVerdlesPanel.so beside the tool\n";
+        return false;
+    }
+    const std::string problem = PluginPathProblem(selection.plugin);
+    if (!problem.empty()) {
+        err << "verdles-host: " << problem << "\n";
         return false;
     }
     if (selection.scenario.empty()) {

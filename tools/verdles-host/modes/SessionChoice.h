@@ -32,6 +32,11 @@ bool ChooseSession(SessionSelection& selection, Scenario& scenario, std::ostream
    session", "the generic session (applet id X)". */
 std::string SessionName(const SessionSelection& selection, const Scenario& scenario);
 
+/* Empty when the plug-in's file can be handed to the loader, else one line
+   saying what it is instead ("cannot load the plug-in: x.so is a folder,
+   not a file"). A bare name is the loader's to search for. */
+std::string PluginPathProblem(const std::string& plugin);
+
 /* A path made absolute against the working directory now, before any
    plug-in can change it; an empty path stays empty. */
 std::string AbsolutePath(const std::string& path);

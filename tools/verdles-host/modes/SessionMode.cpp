@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "tools/verdles-host/output/DiagramWriter.h"
 #include "tools/verdles-host/output/JsonWriter.h"
+#include "tools/verdles-host/output/JunitWriter.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 #include "tools/verdles-host/output/ReportWriter.h"
 #include "tools/verdles-host/output/TerminalText.h"
@@ -45,6 +46,12 @@ bool writeOutputs(const SessionArguments& arguments, const Scenario& scenario, c
         return false;
     }
     if (!arguments.record.empty() && !WriteRecording(record, scenario, formatter, arguments.record, error)) {
+        std::cerr << "verdles-host: " << error << "\n";
+        return false;
+    }
+    if (!arguments.junit.empty() &&
+        !WriteJunit(arguments.junit, "verdles-host session " + record.scenarioName,
+                    JunitCasesOfSession(record), error)) {
         std::cerr << "verdles-host: " << error << "\n";
         return false;
     }

@@ -17,6 +17,7 @@ struct SessionArguments {
     std::string diagram;  // output files, absolute, or empty
     std::string report;
     std::string record;
+    std::string junit;  // a JUnit XML result file
     bool verbose = false;
     bool json = false;
     bool showSecrets = false;

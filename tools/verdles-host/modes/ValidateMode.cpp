@@ -3,10 +3,47 @@
 #include <iostream>
 
 #include "ExitStatus.h"
+#include "tools/verdles-host/output/JunitWriter.h"
 #include "tools/verdles-host/output/TraceWriter.h"
 #include "tools/verdles-host/validate/Validator.h"
 
 namespace VerdlesHost {
+
+namespace {
+
+/* A check as a JUnit test case: a check that did not hold is a failure, one
+   that crashed or ran out of time an error. */
+JunitCase junitCaseOf(const CheckResult& result)
+{
+    JunitCase each{result.name, "verdles-host.validate", JunitCase::Result::Passed, "", "", ""};
+    switch (result.outcome) {
+    case CheckOutcome::Passed: return each;
+    case CheckOutcome::Failed: each.result = JunitCase::Result::Failed; break;
+    case CheckOutcome::Crashed:
+    case CheckOutcome::TimedOut: each.result = JunitCase::Result::Error; break;
+    case CheckOutcome::Skipped: each.result = JunitCase::Result::Skipped; break;
+    }
+    each.type = CheckOutcomeName(result.outcome);
+    each.message = result.reason;
+    return each;
+}
+
+bool writeJunit(const std::string& path, const std::string& session, const std::vector<CheckResult>& results)
+{
+    std::vector<JunitCase> cases;
+    cases.reserve(results.size());
+    for (const CheckResult& result : results) {
+        cases.push_back(junitCaseOf(result));
+    }
+    std::string error;
+    if (!WriteJunit(path, "verdles-host validate with " + session, cases, error)) {
+        std::cerr << "verdles-host: " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int RunValidateMode(ValidateArguments arguments)
 {
@@ -48,6 +85,9 @@ int RunValidateMode(ValidateArguments arguments)
         WriteCheckJsonResult(std::cout, plugin, session, results);
     } else {
         table.totals(results);
+    }
+    if (!arguments.junit.empty() && !writeJunit(arguments.junit, session, results)) {
+        return kExitUsage;
     }
     return ValidationPassed(results) ? kExitPassed : kExitFailed;
 }

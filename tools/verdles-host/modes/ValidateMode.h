@@ -15,6 +15,7 @@ namespace VerdlesHost {
 struct ValidateArguments {
     SessionSelection selection;
     bool json = false;
+    std::string junit;  // a JUnit XML result file, absolute, or empty
     bool list = false;  // print the checks and their descriptions only
     bool inProcess = false;
     std::vector<std::string> checks;  // only these (empty: all)

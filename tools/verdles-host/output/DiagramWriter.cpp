@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include <utf8proc.h>
 
@@ -16,8 +17,9 @@ namespace {
 
 const int kColumn = 170;  // between lifelines
 const int kMargin = 40;
-const int kHeader = 70;  // lifeline boxes
-const int kRow = 30;     // between arrows
+const int kBanner = 24;            // the verdict above the lifelines
+const int kHeader = 70 + kBanner;  // lifeline boxes
+const int kRow = 30;               // between arrows
 const int kBoxWidth = 150;
 // Widest a character of the labels' fonts draws (12px and bold 12px sans
 // serif), with room to spare: a label cut to its arrow's span by these
@@ -36,7 +38,14 @@ const char* const kStyle =
     "line.reply{stroke:#555;stroke-width:1;stroke-dasharray:6 4}"
     "text.label{text-anchor:middle;fill:#1b5e20}"
     "text.reply{text-anchor:middle;fill:#555;font-size:11px}"
-    "text.step{fill:#889;font-size:10px}";
+    "text.step{fill:#889;font-size:10px}"
+    // What went wrong shows in red and by a cross, so not by colour alone.
+    "line.message.failed{stroke:#b71c1c;stroke-width:2.5}"
+    "line.reply.failed{stroke:#b71c1c}"
+    "text.label.failed,text.reply.failed,text.step.failed{fill:#b71c1c;font-weight:bold}"
+    "text.fault{fill:#b71c1c;font-weight:bold}"
+    "text.verdict{font-size:14px;font-weight:bold}"
+    "text.verdict.pass{fill:#1b5e20}text.verdict.fail{fill:#b71c1c}";
 
 /* `text` with every byte that does not start valid UTF-8, and every
    character XML cannot hold, shown as U+FFFD: the XML layer refuses such
@@ -80,6 +89,7 @@ public:
         void* defs = add(svg, "defs");
         arrowHead(defs, "head", "#1b5e20");
         arrowHead(defs, "replyHead", "#555");
+        arrowHead(defs, "failedHead", "#b71c1c");
         return true;
     }
 
@@ -134,35 +144,61 @@ std::string fitted(const std::string& text, int width, double charWidth)
     return fit >= text.size() ? text : PayloadFormatter::Shorten(text, fit > 3 ? fit - 3 : 0);
 }
 
+const char* const kCross = "\u2718 ";
+
 void arrow(Svg& svg, int fromX, int toX, int y, bool reply, const std::string& label,
-           const std::string& tooltip)
+           const std::string& tooltip, bool failed = false)
 {
-    void* group = svg.add(svg.root(), "g");
-    svg.add(group, "title", tooltip);
+    void* group = svg.add(svg.root(), "g", "",
+                          failed ? std::map<std::string, std::string>{{"class", "failed"}}
+                                 : std::map<std::string, std::string>{});
+    svg.add(group, "title", failed ? kCross + tooltip : tooltip);
     if (toX == fromX) {
         toX = fromX + kSelfArrow;  // to oneself: a stub to the right
     }
     const int towards = toX > fromX ? -1 : 1;  // stop short of the lifeline
+    const std::string kind = reply ? "reply" : "message";
     svg.add(group, "line", "",
-            {{"class", reply ? "reply" : "message"},
+            {{"class", failed ? kind + " failed" : kind},
              {"x1", number(fromX)},
              {"y1", number(y)},
              {"x2", number(toX + towards * 2)},
              {"y2", number(y)},
-             {"marker-end", reply ? "url(#replyHead)" : "url(#head)"}});
-    svg.add(group, "text", fitted(label, std::abs(toX - fromX) - 12, kLabelCharWidth),
-            {{"class", reply ? "reply" : "label"}, {"x", number((fromX + toX) / 2)}, {"y", number(y - 4)}});
+             {"marker-end", failed  ? "url(#failedHead)"
+                            : reply ? "url(#replyHead)"
+                                    : "url(#head)"}});
+    const std::string textClass = reply ? "reply" : "label";
+    svg.add(group, "text",
+            fitted(failed ? kCross + label : label, std::abs(toX - fromX) - 12, kLabelCharWidth),
+            {{"class", failed ? textClass + " failed" : textClass},
+             {"x", number((fromX + toX) / 2)},
+             {"y", number(y - 4)}});
 }
 
-int arrowCount(const SessionRecord& record)
+int rowCount(const SessionRecord& record)
 {
     int rows = 0;
     for (const TraceEvent& event : record.events) {
         if (event.kind == TraceEvent::Kind::Call || event.kind == TraceEvent::Kind::Send) {
             rows += event.replyNull ? 1 : 2;
+        } else if (event.kind == TraceEvent::Kind::Fault) {
+            ++rows;
         }
     }
     return rows;
+}
+
+/* The instance ids each lifeline's messages went to; a lifeline with more
+   than one gets them on its arrows. */
+std::map<std::string, std::set<std::string>> instancesOf(const SessionRecord& record)
+{
+    std::map<std::string, std::set<std::string>> instances;
+    for (const TraceEvent& event : record.events) {
+        if (event.kind == TraceEvent::Kind::Send && !event.record.targetInstanceID.empty()) {
+            instances[event.to].insert(event.record.targetInstanceID);
+        }
+    }
+    return instances;
 }
 
 }  // namespace
@@ -174,28 +210,40 @@ std::string SequenceDiagram(const SessionRecord& record)
         column.emplace(name, kMargin + kBoxWidth / 2 + static_cast<int>(column.size()) * kColumn);
     }
     const int width = kMargin * 2 + kBoxWidth + static_cast<int>(column.size() - 1) * kColumn;
-    const int height = kHeader + (arrowCount(record) + 1) * kRow + kMargin;
+    const int height = kHeader + (rowCount(record) + 1) * kRow + kMargin;
     Svg svg;
     if (record.lifelines.empty() || !svg.start(width, height)) {
         return std::string();
     }
+    const bool passed = record.passed();
+    svg.add(svg.root(), "text", passed ? "\u2714 PASS" : "\u2718 FAIL",
+            {{"class", passed ? "verdict pass" : "verdict fail"}, {"x", "8"}, {"y", "18"}});
+    const int boxTop = kBanner + kMargin / 2;
     for (const std::string& name : record.lifelines) {
         const int x = column[name];
         void* group = svg.add(svg.root(), "g", "", {{"class", "lifeline"}, {"data-name", name}});
         svg.add(group, "rect", "",
                 {{"x", number(x - kBoxWidth / 2)},
-                 {"y", number(kMargin / 2)},
+                 {"y", number(boxTop)},
                  {"width", number(kBoxWidth)},
                  {"height", "30"},
                  {"rx", "4"}});
         svg.add(group, "text", fitted(name, kBoxWidth - 8, kNameCharWidth),
-                {{"x", number(x)}, {"y", number(kMargin / 2 + 20)}});
+                {{"x", number(x)}, {"y", number(boxTop + 20)}});
         svg.add(group, "line", "",
                 {{"x1", number(x)},
-                 {"y1", number(kMargin / 2 + 30)},
+                 {"y1", number(boxTop + 30)},
                  {"x2", number(x)},
                  {"y2", number(height - kMargin / 2)}});
     }
+    const std::set<std::size_t> failedSteps = record.failedSteps();
+    const std::map<std::string, std::set<std::string>> instances = instancesOf(record);
+    auto labelOf = [&instances](const TraceEvent& event) {
+        const auto found = instances.find(event.to);
+        return found != instances.end() && found->second.size() > 1
+                   ? event.command + " #" + event.record.targetInstanceID
+                   : event.command;
+    };
     // Each host call's reply comes after everything the call caused.
     int y = kHeader;
     const TraceEvent* openCall = nullptr;
@@ -203,7 +251,8 @@ std::string SequenceDiagram(const SessionRecord& record)
         if (openCall != nullptr && !openCall->replyNull) {
             y += kRow;
             arrow(svg, column[openCall->to], column[openCall->from], y, true,
-                  openCall->reply.compact.empty() ? "\"\"" : openCall->reply.compact, openCall->reply.full);
+                  openCall->reply.compact.empty() ? "\"\"" : openCall->reply.compact, openCall->reply.full,
+                  failedSteps.count(openCall->step) != 0);
         }
         openCall = nullptr;
     };
@@ -211,14 +260,21 @@ std::string SequenceDiagram(const SessionRecord& record)
         if (event.kind == TraceEvent::Kind::Call) {
             closeCall();
             y += kRow;
-            svg.add(svg.root(), "text", number(static_cast<int>(event.step) + 1),
-                    {{"class", "step"}, {"x", "4"}, {"y", number(y - 4)}});
+            const bool failed = failedSteps.count(event.step) != 0;
+            svg.add(svg.root(), "text", (failed ? kCross : "") + number(static_cast<int>(event.step) + 1),
+                    {{"class", failed ? "step failed" : "step"}, {"x", "4"}, {"y", number(y - 4)}});
             arrow(svg, column[event.from], column[event.to], y, false, event.command,
-                  event.command + "\n" + event.payload.full);
+                  event.command + "\n" + event.payload.full, failed);
             openCall = &event;
+        } else if (event.kind == TraceEvent::Kind::Fault) {
+            y += kRow;
+            void* group = svg.add(svg.root(), "g", "", {{"class", "fault"}});
+            svg.add(group, "title", event.text);
+            svg.add(group, "text", fitted(kCross + event.text, width - 2 * kMargin, kLabelCharWidth),
+                    {{"class", "fault"}, {"x", number(kMargin)}, {"y", number(y - 4)}});
         } else if (event.kind == TraceEvent::Kind::Send && column.count(event.to) != 0) {
             y += kRow;
-            arrow(svg, column[event.from], column[event.to], y, false, event.command,
+            arrow(svg, column[event.from], column[event.to], y, false, labelOf(event),
                   event.command + "\n" + event.payload.full);
             if (!event.replyNull) {
                 y += kRow;

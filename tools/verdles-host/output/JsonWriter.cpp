@@ -144,6 +144,8 @@ void JsonWriter::end(const SessionRecord& record)
                    .text("name", result.name)
                    .flag("passed", result.passed)
                    .text("reason", result.reason)
+                   .text("expected", result.expected)
+                   .text("actual", result.actual)
                    .str()
             << "\n";
     }

@@ -5,6 +5,8 @@
 #include "DiagramWriter.h"
 #include "PayloadFormatter.h"
 
+#include <set>
+
 namespace VerdlesHost {
 
 namespace {
@@ -20,7 +22,13 @@ const char* const kStyle =
     "summary{cursor:pointer}.log{color:#667;font-size:.9em}.fault{color:#b71c1c}.injected{color:#8a6d00}"
     "table{border-collapse:collapse}td,th{border:1px solid #ccd;padding:.2em "
     ".5em;text-align:left;vertical-align:top}"
-    "#diagram{overflow-x:auto;border:1px solid #ccd}";
+    "#diagram{overflow-x:auto;border:1px solid #ccd}"
+    // A failed step or expectation: red, bold and marked by a cross, so not
+    // by colour alone.
+    "details.step.failed{border-left:4px solid #b71c1c;padding-left:.4em}"
+    "details.step.failed>summary,tr.expectation.fail td{color:#b71c1c;font-weight:bold}"
+    "tr.expectation.fail{background:#fdecea}"
+    "#result{font-size:1.2em;font-weight:bold}";
 
 std::string block(const std::string& label, const PayloadText& text)
 {
@@ -48,15 +56,16 @@ std::string sendItem(const TraceEvent& event)
            "</summary>" + block("payload", event.payload) + replyBlock(event) + "</details>";
 }
 
-std::string stepHeader(const TraceEvent& call)
+std::string stepHeader(const TraceEvent& call, bool failed)
 {
     std::string reply = call.unfinished              ? "(never returned)"
                         : call.replyNull             ? "(null)"
                         : call.reply.compact.empty() ? "\"\""
                                                      : PayloadFormatter::Shorten(call.reply.compact, 60);
-    return "<details class=\"step\" data-step=\"" + std::to_string(call.step + 1) + "\" data-id=\"" +
-           escaped(call.stepID) + "\"><summary>" + std::to_string(call.step + 1) + ". " +
-           escaped(call.stepID) + " \u2014 " + escaped(call.function) +
+    return std::string("<details class=\"") + (failed ? "step failed" : "step") + "\" data-step=\"" +
+           std::to_string(call.step + 1) + "\" data-id=\"" + escaped(call.stepID) + "\"><summary>" +
+           (failed ? "\u2718 " : "") + std::to_string(call.step + 1) + ". " + escaped(call.stepID) +
+           " \u2014 " + escaped(call.function) +
            (call.function == "processMessage" ? " \"" + escaped(call.command) + "\"" : "") + " \u21d2 " +
            escaped(reply) + "</summary>" + block("payload", call.payload) + replyBlock(call);
 }
@@ -64,12 +73,13 @@ std::string stepHeader(const TraceEvent& call)
 std::string stepsSection(const SessionRecord& record)
 {
     std::string html = "<section id=\"steps\"><h2>Steps</h2>";
+    const std::set<std::size_t> failed = record.failedSteps();
     bool open = false;
     for (const TraceEvent& event : record.events) {
         switch (event.kind) {
         case TraceEvent::Kind::Call:
             html += open ? "</details>" : "";
-            html += stepHeader(event);
+            html += stepHeader(event, failed.count(event.step) != 0);
             open = true;
             break;
         case TraceEvent::Kind::Send: html += sendItem(event); break;
@@ -97,12 +107,15 @@ std::string expectationsSection(const SessionRecord& record)
     } else if (record.expectations.empty()) {
         html += "<p>The session has no expectations.</p>";
     } else {
-        html += "<table><tr><th>result</th><th>expectation</th><th>why it failed</th></tr>";
+        html += "<table><tr><th>result</th><th>expectation</th><th>expected</th><th>actual</th><th>why it "
+                "failed</th></tr>";
         for (const ExpectationResult& result : record.expectations) {
             const char* kind = result.passed ? "pass" : "fail";
-            html += std::string("<tr class=\"expectation ") + kind + "\"><td class=\"" + kind + "\">" + kind +
-                    "</td><td class=\"name\">" + escaped(result.name) + "</td><td>" + escaped(result.reason) +
-                    "</td></tr>";
+            html += std::string("<tr class=\"expectation ") + kind + "\"><td class=\"" + kind + "\">" +
+                    (result.passed ? "\u2714 pass" : "\u2718 FAIL") + "</td><td class=\"name\">" +
+                    escaped(result.name) + "</td><td class=\"expected\"><code>" + escaped(result.expected) +
+                    "</code></td><td class=\"actual\"><code>" + escaped(result.actual) + "</code></td><td>" +
+                    escaped(result.reason) + "</td></tr>";
         }
         html += "</table>";
     }
@@ -185,8 +198,8 @@ std::string SessionReport(const SessionRecord& record)
            escaped(record.pluginPath) +
            "</p>"
            "<p id=\"result\" class=\"" +
-           (passed ? "pass" : "fail") + "\">result: " + (passed ? "PASS" : "FAIL") + "</p>" +
-           summarySection(record) + "<h2>Sequence</h2><div id=\"diagram\">" + inlineDiagram(record) +
+           (passed ? "pass" : "fail") + "\">" + (passed ? "\u2714 result: PASS" : "\u2718 result: FAIL") +
+           "</p>" + summarySection(record) + "<h2>Sequence</h2><div id=\"diagram\">" + inlineDiagram(record) +
            "</div>" + stepsSection(record) + expectationsSection(record) + contractSection(record) +
            "</body></html>\n";
 }

@@ -219,6 +219,10 @@ void TraceWriter::writeSummary(const SessionRecord& record)
         } else {
             out << paint(kRed, "    FAIL") << "  " << TerminalSafe(result.name + ": " + result.reason)
                 << "\n";
+            if (!result.expected.empty() || !result.actual.empty()) {
+                out << "            expected: " << TerminalSafe(result.expected) << "\n"
+                    << "            actual:   " << TerminalSafe(result.actual) << "\n";
+            }
         }
     }
     out << (record.passed() ? paint(kGreen, "result: PASS") : paint(kRed, "result: FAIL")) << "\n";

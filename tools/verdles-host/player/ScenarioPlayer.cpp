@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "FaultPlan.h"
@@ -205,6 +206,9 @@ private:
             break;
         case Step::Kind::Send: {
             SimulatedHost::Record plain(MessageOfStep(scenario, stepToRun), stepToRun.structVersion);
+            if (stepToRun.structVersion < 2) {
+                plain.setNull(SimulatedHost::Record::RequestID);  // not part of a version 1 record
+            }
             const SimulatedHost::PluginReply reply = host->processRecord(plain.get());
             if (reply.isNull) {
                 call.null("reply");
@@ -215,6 +219,10 @@ private:
             break;
         }
         }
+        // What the plug-in printed during the call reaches its output before
+        // the call's line (and before a crash in the next one).
+        std::fflush(stdout);
+        std::fflush(stderr);
         addReleases(call, firstSend);
         emit(call);
     }

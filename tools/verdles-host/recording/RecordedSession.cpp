@@ -1,5 +1,6 @@
 #include "RecordedSession.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "tools/verdles-host/json/SentMessageJson.h"
 #include "tools/verdles-host/output/JsonWriter.h"
 #include "tools/verdles-host/output/OutputFile.h"
+#include "tools/verdles-host/scenario/InputFile.h"
 #include "tools/verdles-host/session/SessionRunner.h"
 
 namespace VerdlesHost {
@@ -121,9 +123,10 @@ private:
     std::vector<bool> used;
 };
 
-/* A line diff by the longest common subsequence (sessions are short). */
-std::vector<ComparisonLine> diffLines(const std::vector<std::string>& before,
-                                      const std::vector<std::string>& after)
+/* A line diff by the longest common subsequence (sessions are short); of
+   two changes at one place the recorded line comes first. */
+void diffLines(const std::vector<std::string>& before, const std::vector<std::string>& after,
+               std::vector<ComparisonLine>& lines)
 {
     const std::size_t n = before.size();
     const std::size_t m = after.size();
@@ -134,18 +137,45 @@ std::vector<ComparisonLine> diffLines(const std::vector<std::string>& before,
                                                  : std::max(common[i + 1][j], common[i][j + 1]);
         }
     }
-    std::vector<ComparisonLine> lines;
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && before[i] == after[j]) {
             lines.push_back({' ', before[i++]});
             ++j;
-        } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
-            lines.push_back({'+', after[j++]});
-        } else {
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
             lines.push_back({'-', before[i++]});
+        } else {
+            lines.push_back({'+', after[j++]});
         }
+    }
+}
+
+/* The lines of each host call, by step. */
+std::vector<std::vector<std::string>> byStep(const std::vector<std::string>& lines,
+                                             const std::vector<std::size_t>& steps)
+{
+    std::vector<std::vector<std::string>> blocks;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (steps[at] >= blocks.size()) {
+            blocks.resize(steps[at] + 1);
+        }
+        blocks[steps[at]].push_back(lines[at]);
+    }
+    return blocks;
+}
+
+/* The diff host call by host call: both sides make the same calls, so the
+   lines of one call are compared only with those of the same call and the
+   diff never runs ahead of the step it shows. */
+std::vector<ComparisonLine> diffSteps(const std::vector<std::vector<std::string>>& recorded,
+                                      const std::vector<std::vector<std::string>>& replayed)
+{
+    std::vector<ComparisonLine> lines;
+    const std::vector<std::string> none;
+    for (std::size_t step = 0; step < std::max(recorded.size(), replayed.size()); ++step) {
+        diffLines(step < recorded.size() ? recorded[step] : none,
+                  step < replayed.size() ? replayed[step] : none, lines);
     }
     return lines;
 }
@@ -197,6 +227,11 @@ bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error)
 {
+    const std::string problem = InputFileProblem(path);
+    if (!problem.empty()) {
+        error = path + ": " + problem;
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be read";
@@ -241,12 +276,15 @@ bool ReadRecording(const std::string& path, RecordedSession& recording, std::str
         } else if (kind == "call") {
             const Step step = stepOf(line);
             recording.replay.steps.push_back(step);
+            recording.lineSteps.push_back(recording.replay.steps.size() - 1);
             recording.lines.push_back(maker->call(
                 recording.replay.steps.size() - 1, step.id, line.text("function"), line.text("message"),
                 line.flag("unfinished"), line.isNull("reply"), line.text("reply")));
         } else if (kind == "send") {
             const SimulatedHost::SentMessage sent = SentRecordOf(line);
             recording.sends.push_back(sent);
+            // A message belongs to the host call whose line it follows.
+            recording.lineSteps.push_back(std::max<std::size_t>(recording.replay.steps.size(), 1) - 1);
             recording.lines.push_back(
                 maker->send(sent.targetType, sent.targetID, sent.message, sent.xmlData));
         } else {
@@ -280,7 +318,11 @@ ComparisonResult CompareRecording(const RecordedSession& recording, const std::s
     }
     const LineMaker maker(recording.masked);
     std::vector<std::string> replayed;
+    std::vector<std::size_t> replayedSteps;
     for (const TraceEvent& event : outcome.record.events) {
+        if (event.kind == TraceEvent::Kind::Call || event.kind == TraceEvent::Kind::Send) {
+            replayedSteps.push_back(event.step);
+        }
         if (event.kind == TraceEvent::Kind::Call) {
             replayed.push_back(maker.call(event.step, event.stepID, event.function, event.command,
                                           event.unfinished, event.replyNull, maker.masked(event.rawReply)));
@@ -289,7 +331,7 @@ ComparisonResult CompareRecording(const RecordedSession& recording, const std::s
                                           event.record.message, maker.masked(event.record.xmlData)));
         }
     }
-    result.lines = diffLines(recording.lines, replayed);
+    result.lines = diffSteps(byStep(recording.lines, recording.lineSteps), byStep(replayed, replayedSteps));
     for (const ComparisonLine& line : result.lines) {
         result.differences += line.op != ' ' ? 1 : 0;
     }

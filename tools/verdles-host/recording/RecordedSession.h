@@ -41,6 +41,7 @@ struct RecordedSession {
     Scenario replay;                                // the recorded host calls as steps
     std::vector<SimulatedHost::SentMessage> sends;  // what the plug-in sent, with the replies it got
     std::vector<std::string> lines;                 // the comparable lines of the recorded session
+    std::vector<std::size_t> lineSteps;             // the host call each of them belongs to
 };
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error);

@@ -683,7 +683,7 @@ std::string DescribeEnd(const ChildEnd& end, const ChildLimits& limits)
     } else if (!end.report.empty()) {
         why = "crashed: the sanitizer stopped it (exit status " + std::to_string(end.exitStatus) + ")";
     } else {
-        why = "the plug-in ended the process with status " + std::to_string(end.exitStatus);
+        why = "ended the process with status " + std::to_string(end.exitStatus);
     }
     return end.report.empty() ? why : why + ": " + end.report;
 }

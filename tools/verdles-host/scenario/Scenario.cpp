@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "InputFile.h"
+#include "NearestName.h"
 #include "XmlTree.h"
 #include "tools/verdles-host/output/PayloadFormatter.h"
 
@@ -26,23 +28,51 @@ const std::set<std::string> kTextFields = {
     "sourceVersion", "sourceInstanceID", "requestID",     "message",          "xmlData"};
 const std::set<std::string> kFlagFields = {"isAsync", "enableLog", "mainThread", "isMsgExternal"};
 
-/* Parsing stops at the first fault; the message names where it is. */
+/* Parsing stops at the first fault; the message names the element and
+   the line it is on. */
 struct Fault {
     std::string what;
+    int line = 0;
 };
 
 [[noreturn]] void fail(const XmlElement& element, const std::string& what)
 {
-    throw Fault{"<" + element.name + ">: " + what};
+    throw Fault{"<" + element.name + ">: " + what, element.line()};
 }
 
-void allowAttributes(const XmlElement& element, const std::set<std::string>& allowed)
+[[noreturn]] void unknownAttribute(const XmlElement& element, const std::string& name,
+                                   const std::vector<std::string>& allowed)
+{
+    fail(element, "unknown attribute \"" + name + "\"" + DidYouMean(name, allowed));
+}
+
+/* A child element that does not belong where it is, with the one meant. */
+[[noreturn]] void unexpected(const XmlElement& child, const XmlElement& parent,
+                             const std::vector<std::string>& allowed)
+{
+    fail(child, "not expected inside <" + parent.name + ">" + DidYouMean(child.name, allowed));
+}
+
+void allowAttributes(const XmlElement& element, const std::vector<std::string>& allowed)
 {
     for (const auto& attribute : element.attributes) {
-        if (allowed.count(attribute.first) == 0) {
-            fail(element, "unknown attribute \"" + attribute.first + "\"");
+        if (std::find(allowed.begin(), allowed.end(), attribute.first) == allowed.end()) {
+            unknownAttribute(element, attribute.first, allowed);
         }
     }
+}
+
+/* Every attribute name a <send> or a message matcher takes. */
+std::vector<std::string> recordAttributes(std::vector<std::string> others)
+{
+    for (const std::string& field : kTextFields) {
+        if (field != "message" && field != "xmlData") {
+            others.push_back(field);
+        }
+    }
+    others.insert(others.end(), kFlagFields.begin(), kFlagFields.end());
+    others.emplace_back("structVersion");
+    return others;
 }
 
 std::string required(const XmlElement& element, const std::string& name)
@@ -122,14 +152,17 @@ ReplySpec replyOf(const XmlElement& element)
    other children go to `other`, which returns false for ones it does not
    know. */
 template <typename Other>
-void readServiceChildren(const XmlElement& service, std::map<std::string, ReplySpec>& replies, Other other)
+void readServiceChildren(const XmlElement& service, std::map<std::string, ReplySpec>& replies, Other other,
+                         const std::vector<std::string>& otherNames = {})
 {
     for (const XmlElement& child : service.children) {
         if (child.name == "reply") {
             allowAttributes(child, {"command", "kind"});
             replies[required(child, "command")] = replyOf(child);
         } else if (!other(child)) {
-            fail(child, "not expected inside <" + service.name + ">");
+            std::vector<std::string> allowed = otherNames;
+            allowed.emplace_back("reply");
+            unexpected(child, service, allowed);
         }
     }
 }
@@ -146,15 +179,17 @@ void readApplet(const XmlElement& element, AppletSpec& applet)
 void readCore(const XmlElement& element, CoreSpec& core)
 {
     allowAttributes(element, {});
-    readServiceChildren(element, core.replies, [&core](const XmlElement& child) {
-        if (child.name != "parent") {
-            return false;
-        }
-        allowAttributes(child, {"name", "version"});
-        core.parentName = child.attribute("name");
-        core.parentVersion = child.attribute("version");
-        return true;
-    });
+    readServiceChildren(element, core.replies,
+                        [&core](const XmlElement& child) {
+                            if (child.name != "parent") {
+                                return false;
+                            }
+                            allowAttributes(child, {"name", "version"});
+                            core.parentName = child.attribute("name");
+                            core.parentVersion = child.attribute("version");
+                            return true;
+                        },
+                        {"parent"});
 }
 
 void readContainer(const XmlElement& element, ContainerSpec& container)
@@ -173,14 +208,16 @@ void readLocalization(const XmlElement& element, const std::string& baseDir, Loc
     localization.id = element.attribute("id", localization.id);
     localization.locale = element.attribute("locale", localization.locale);
     localization.dictionaryDir = resolvePath(baseDir, element.attribute("dictionary"));
-    readServiceChildren(element, localization.replies, [&localization](const XmlElement& child) {
-        if (child.name != "text") {
-            return false;
-        }
-        allowAttributes(child, {"key"});
-        localization.texts[required(child, "key")] = child.text();
-        return true;
-    });
+    readServiceChildren(element, localization.replies,
+                        [&localization](const XmlElement& child) {
+                            if (child.name != "text") {
+                                return false;
+                            }
+                            allowAttributes(child, {"key"});
+                            localization.texts[required(child, "key")] = child.text();
+                            return true;
+                        },
+                        {"text"});
 }
 
 void readPreferences(const XmlElement& element, const std::string& baseDir, PreferencesSpec& preferences)
@@ -188,14 +225,17 @@ void readPreferences(const XmlElement& element, const std::string& baseDir, Pref
     allowAttributes(element, {"id", "config"});
     preferences.id = element.attribute("id", preferences.id);
     preferences.configPath = resolvePath(baseDir, element.attribute("config"));
-    readServiceChildren(element, preferences.replies, [&preferences](const XmlElement& child) {
-        if (child.name != "value") {
-            return false;
-        }
-        allowAttributes(child, {"appID", "key"});
-        preferences.values.push_back({child.attribute("appID"), required(child, "key"), child.text()});
-        return true;
-    });
+    readServiceChildren(
+        element, preferences.replies,
+        [&preferences](const XmlElement& child) {
+            if (child.name != "value") {
+                return false;
+            }
+            allowAttributes(child, {"appID", "key"});
+            preferences.values.push_back({child.attribute("appID"), required(child, "key"), child.text()});
+            return true;
+        },
+        {"value"});
 }
 
 void readChildren(const XmlElement& element, std::vector<ChildSpec>& children)
@@ -203,7 +243,7 @@ void readChildren(const XmlElement& element, std::vector<ChildSpec>& children)
     allowAttributes(element, {});
     for (const XmlElement& item : element.children) {
         if (item.name != "child") {
-            fail(item, "not expected inside <children>");
+            unexpected(item, element, {"child"});
         }
         allowAttributes(item, {"name", "type", "version", "order", "relationship", "relativeName",
                                "relativeType", "default"});
@@ -232,7 +272,7 @@ void readSendFields(const XmlElement& element, Step& step)
         } else if (kTextFields.count(name) != 0 && name != "message" && name != "xmlData") {
             step.fields[name] = attribute.second;
         } else if (kFlagFields.count(name) == 0 && name != "id" && name != "structVersion") {
-            fail(element, "unknown attribute \"" + name + "\"");
+            unknownAttribute(element, name, recordAttributes({"command", "id"}));
         }
     }
     step.isAsync = flagValue(element, "isAsync", false);
@@ -266,7 +306,7 @@ void readSession(const XmlElement& element, const Scenario& scenario, std::vecto
             step.text = contentOf(item);
             step.id = item.attribute("id", step.fields["message"]);
         } else {
-            fail(item, "not expected inside <session>");
+            unexpected(item, element, {"initialize", "send", "finalize"});
         }
         steps.push_back(step);
     }
@@ -286,7 +326,8 @@ MessageMatcher matcherOf(const XmlElement& element)
         } else if (kTextFields.count(name) != 0 || kFlagFields.count(name) != 0 || name == "structVersion") {
             matcher.fields[name] = attribute.second;
         } else if (name != "name" && name != "count") {
-            fail(element, "unknown attribute \"" + name + "\"");
+            unknownAttribute(element, name,
+                             recordAttributes({"to", "command", "payloadContains", "name", "count"}));
         }
     }
     return matcher;
@@ -321,10 +362,11 @@ void readExpectations(const XmlElement& element, std::vector<Expectation>& expec
             allowAttributes(item, {"name", "step", "contains"});
             expectation.kind = Expectation::Kind::Reply;
             expectation.step = required(item, "step");
+            expectation.line = item.line();
             expectation.text = contentOf(item);
             expectation.contains = flagValue(item, "contains", false);
         } else {
-            fail(item, "not expected inside <expect>");
+            unexpected(item, element, {"received", "sequence", "reply", "nothing"});
         }
         expectations.push_back(expectation);
     }
@@ -392,7 +434,9 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
         } else if (item.name == "expect") {
             readExpectations(item, scenario.expectations);
         } else {
-            fail(item, "not expected inside <scenario>");
+            unexpected(item, root,
+                       {"plugin", "arguments", "core", "container", "localization", "preferences", "ui",
+                        "children", "applet", "session", "expect"});
         }
     }
     if (!sawSession) {
@@ -402,11 +446,14 @@ void readScenario(const XmlElement& root, const std::string& baseDir, Scenario& 
         if (expectation.kind != Expectation::Kind::Reply) {
             continue;
         }
-        const bool named =
-            std::any_of(scenario.steps.begin(), scenario.steps.end(),
-                        [&expectation](const Step& step) { return step.id == expectation.step; });
-        if (!named) {
-            throw Fault{"<reply step=\"" + expectation.step + "\">: the session has no step of that id"};
+        std::vector<std::string> ids;
+        for (const Step& step : scenario.steps) {
+            ids.push_back(step.id);
+        }
+        if (std::find(ids.begin(), ids.end(), expectation.step) == ids.end()) {
+            throw Fault{"<reply step=\"" + expectation.step + "\">: the session has no step of that id" +
+                            DidYouMean(expectation.step, ids),
+                        expectation.line};
         }
     }
 }
@@ -426,7 +473,7 @@ bool ParseScenario(const std::string& text, const std::string& baseDir, Scenario
         scenario = std::move(parsed);
         return true;
     } catch (const Fault& fault) {
-        error = fault.what;
+        error = (fault.line > 0 ? "line " + std::to_string(fault.line) + ": " : std::string()) + fault.what;
     } catch (const std::exception& exception) {
         error = exception.what();
     }
@@ -482,6 +529,11 @@ bool IsPanelLibrary(const std::string& pluginPath)
 
 bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error)
 {
+    const std::string problem = InputFileProblem(path);
+    if (!problem.empty()) {
+        error = path + ": " + problem;
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be read";

@@ -109,7 +109,8 @@ struct Expectation {
     int count = -1;                        // Received: exact count, or -1 for at least one
     std::string step;                      // Reply: step id
     std::string text;                      // Reply: expected text
-    bool contains = false;                 // Reply: substring instead of equality
+    bool contains = false;                 // Reply: a part instead of the whole
+    int line = 0;                          // where the scenario file has it
 };
 
 struct Scenario {

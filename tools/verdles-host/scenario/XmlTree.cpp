@@ -116,18 +116,52 @@ void buildTree(const std::shared_ptr<const XmlDocument>& document, xmlNodePtr to
     }
 }
 
-/* The first error libxml2 reported while parsing, as its message. */
-std::string parserMessage(xmlParserCtxtPtr context)
+/* The first error of a parse: later ones follow from it ("Premature end
+   of data" after a mismatched tag) and would hide where it went wrong. */
+struct FirstError {
+    std::string message;
+    int line = 0;
+};
+
+void keepFirstError(void* userData, xmlErrorPtr error)
 {
-    const xmlError* error = xmlCtxtGetLastError(context);
-    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    auto* first = context != nullptr ? static_cast<FirstError*>(context->_private) : nullptr;
+    if (first == nullptr || error == nullptr || !first->message.empty() || error->message == nullptr) {
+        return;
     }
-    return message.empty() ? "not a well-formed XML document" : message;
+    first->message = error->message;
+    first->line = error->line;
+    while (!first->message.empty() && (first->message.back() == '\n' || first->message.back() == ' ')) {
+        first->message.pop_back();
+    }
+}
+
+/* The first error libxml2 reported while parsing, with its line. */
+std::string parserMessage(xmlParserCtxtPtr context, const FirstError& first)
+{
+    std::string message = first.message;
+    int line = first.line;
+    if (message.empty()) {
+        const xmlError* last = xmlCtxtGetLastError(context);
+        message = last != nullptr && last->message != nullptr ? last->message : "";
+        line = last != nullptr ? last->line : 0;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
+    }
+    if (message.empty()) {
+        return "not a well-formed XML document";
+    }
+    return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
 }
 
 }  // namespace
+
+int XmlElement::line() const
+{
+    return node != nullptr ? static_cast<int>(xmlGetLineNo(static_cast<const xmlNode*>(node))) : 0;
+}
 
 std::string XmlElement::text() const
 {
@@ -190,6 +224,11 @@ bool ParseXmlTree(const std::string& text, XmlElement& root, std::string& error)
         error = "out of memory";
         return false;
     }
+    FirstError first;
+    context->_private = &first;
+    if (context->sax != nullptr) {
+        context->sax->serror = &keepFirstError;
+    }
     // Never NOENT, DTDLOAD, XINCLUDE or HUGE: nothing outside the text is
     // loaded and libxml2's depth limit stays on.
     const int options =
@@ -199,7 +238,7 @@ bool ParseXmlTree(const std::string& text, XmlElement& root, std::string& error)
     std::string refusal;
     if (doc == nullptr || context->wellFormed == 0 || context->nsWellFormed == 0 ||
         xmlDocGetRootElement(doc) == nullptr) {
-        refusal = parserMessage(context);
+        refusal = text.empty() ? std::string("the file is empty") : parserMessage(context, first);
     } else if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
         refusal = "a document type declaration is not accepted (entities are not needed here)";
     }

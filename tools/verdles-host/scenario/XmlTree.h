@@ -28,6 +28,8 @@ struct XmlElement {
 
     /* String value: all descendant text. */
     std::string text() const;
+    /* The line of the document it starts on (0 when unknown). */
+    int line() const;
     /* The element itself, compact. */
     std::string markup() const;
 

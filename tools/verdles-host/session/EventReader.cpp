@@ -119,7 +119,7 @@ void EventReader::updateReleases(const JsonValue& line)
         if (releases.size() <= first + at) {
             releases.resize(first + at + 1, 0);
         }
-        releases[first + at] = static_cast<long long>(list->items[at].number);
+        releases[first + at] = list->items[at].asInteger();
     }
     auto apply = [this](TraceEvent& event) {
         if (event.kind == TraceEvent::Kind::Send && event.record.index < releases.size()) {
@@ -338,16 +338,12 @@ void EventReader::summarize()
     summary.stillLoaded = stillLoaded;
 }
 
-/* The fixed lifelines always; preferences and the scenario's further
-   applets only when a message reached them; then, in the order they were
-   reached, the targets nobody declared. */
+/* The host and the plug-in always; a service or applet only when a
+   message reached it, in the services' order; then, in the order they
+   were reached, the targets nobody declared. */
 void EventReader::keepLifelines()
 {
-    std::set<std::string> optional = {Services::kPreferences};
-    for (const AppletSpec& applet : scenario.applets) {
-        optional.insert(applet.id);
-    }
-    std::set<std::string> used;
+    std::set<std::string> used = {Services::kHost, naming.pluginLifeline()};
     for (const TraceEvent& event : record.events) {
         if (event.kind == TraceEvent::Kind::Send) {
             used.insert(event.to);
@@ -355,7 +351,7 @@ void EventReader::keepLifelines()
     }
     std::vector<std::string> kept;
     for (const std::string& name : naming.lifelines()) {
-        if (optional.count(name) == 0 || used.count(name) != 0) {
+        if (used.count(name) != 0) {
             kept.push_back(name);
         }
     }

@@ -1,32 +1,19 @@
 #include "Expectations.h"
 
-#include "tools/verdles-host/json/SentMessageJson.h"
+#include "XmlCompare.h"
 
-#include <VerdlesPanel/utils/XMLParser.h>
+#include <algorithm>
+
+#include "tools/verdles-host/json/SentMessageJson.h"
+#include "tools/verdles-host/scenario/NearestName.h"
 
 namespace VerdlesHost {
 
 namespace {
 
-/* Compact XML of a text, so that layout and declarations do not matter;
-   the text itself when it is not XML. */
-std::string normalized(const std::string& text)
-{
-    PelixUtils::XMLParser xml;
-    void* root = nullptr;
-    std::string compact;
-    if (xml.initWithXMLString(text) && xml.getRootNode(root) && xml.getXMLStringOfNode(root, compact)) {
-        return compact;
-    }
-    return text;
-}
-
 bool sameText(const std::string& field, const std::string& actual, const std::string& expected)
 {
-    if (field == "xmlData") {
-        return normalized(actual) == normalized(expected);
-    }
-    return actual == expected;
+    return field == "xmlData" ? SameXml(actual, expected) : actual == expected;
 }
 
 /* Whether the message went to the matcher's service (named as a service
@@ -85,26 +72,52 @@ std::vector<const TraceEvent*> sends(const SessionRecord& record)
     return found;
 }
 
-/* What came closest: the messages that reached the same service. */
+/* Every name a matcher's `to` could have meant: the services, and every
+   lifeline and applet id a message of the session went to. */
+std::vector<std::string> targetNames(const SessionRecord& record)
+{
+    std::vector<std::string> names = {"core", "container", "localization", "preferences", "ui", "process"};
+    for (const TraceEvent* event : sends(record)) {
+        for (const std::string& name : {event->to, event->record.targetID}) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
+/* What came closest: the messages that reached the same service, and the
+   name meant when the matcher's target or command is a slip. */
 std::string whatArrived(const MessageMatcher& matcher, const SessionRecord& record)
 {
     std::string list;
-    std::size_t shown = 0;
+    std::vector<std::string> commands;
     for (const TraceEvent* event : sends(record)) {
         if (!reaches(matcher, *event)) {
             continue;
         }
-        if (shown++ < 8) {
-            list += (list.empty() ? "" : ", ") + ("\"" + event->command + "\"");
+        if (std::find(commands.begin(), commands.end(), event->command) == commands.end()) {
+            commands.push_back(event->command);
         }
     }
-    if (shown > 8) {
+    for (std::size_t at = 0; at < commands.size() && at < 8; ++at) {
+        list += (list.empty() ? "" : ", ") + ("\"" + commands[at] + "\"");
+    }
+    if (commands.size() > 8) {
         list += ", ...";
     }
+    const auto command = matcher.fields.find("message");
+    const std::string commandHint =
+        command == matcher.fields.end() ||
+                std::find(commands.begin(), commands.end(), command->second) != commands.end()
+            ? std::string()
+            : DidYouMean(command->second, commands);
     if (matcher.to.empty()) {
-        return list.empty() ? "the plug-in sent nothing" : "the plug-in sent " + list;
+        return list.empty() ? "the plug-in sent nothing" : "the plug-in sent " + list + commandHint;
     }
-    return list.empty() ? "nothing reached " + matcher.to : matcher.to + " got " + list;
+    return list.empty() ? "nothing reached " + matcher.to + DidYouMean(matcher.to, targetNames(record))
+                        : matcher.to + " got " + list + commandHint;
 }
 
 ExpectationResult received(const Expectation& expectation, const SessionRecord& record)
@@ -116,10 +129,14 @@ ExpectationResult received(const Expectation& expectation, const SessionRecord& 
     }
     result.passed = expectation.count < 0 ? count > 0 : count == expectation.count;
     if (!result.passed) {
-        result.reason =
-            expectation.count < 0
-                ? "no such message; " + whatArrived(expectation.messages.front(), record)
-                : "it arrived " + times(count) + " instead of " + std::to_string(expectation.count);
+        const MessageMatcher& matcher = expectation.messages.front();
+        result.reason = expectation.count < 0
+                            ? "no such message; " + whatArrived(matcher, record)
+                            : "it arrived " + times(count) + " instead of " +
+                                  std::to_string(expectation.count) + "; " + whatArrived(matcher, record);
+        result.expected = describe(matcher) + (expectation.count < 0 ? "" : ", " + times(expectation.count));
+        result.actual =
+            (count == 0 ? std::string("none") : times(count)) + "; " + whatArrived(matcher, record);
     }
     return result;
 }
@@ -139,6 +156,9 @@ ExpectationResult sequence(const Expectation& expectation, const SessionRecord& 
                         std::to_string(expectation.messages.size()) + " (" +
                         describe(expectation.messages[next]) + ") did not follow; " +
                         whatArrived(expectation.messages[next], record);
+        result.expected = describe(expectation.messages[next]) +
+                          (next == 0 ? std::string() : " after " + describe(expectation.messages[next - 1]));
+        result.actual = whatArrived(expectation.messages[next], record);
     }
     return result;
 }
@@ -151,24 +171,36 @@ ExpectationResult nothing(const Expectation& expectation, const SessionRecord& r
         if (matches(expectation.messages.front(), *event)) {
             result.passed = false;
             result.reason = "\"" + event->command + "\" reached " + event->to;
+            result.expected = DescribeExpectation(expectation);
+            result.actual = result.reason;
             break;
         }
     }
     return result;
 }
 
+std::string quotedPayload(const PayloadFormatter& formatter, const std::string& text)
+{
+    return "\"" + formatter.format(text).compact + "\"";
+}
+
 ExpectationResult reply(const Expectation& expectation, const SessionRecord& record,
                         const PayloadFormatter& formatter)
 {
     ExpectationResult result;
+    result.step = expectation.step;
     for (const TraceEvent& event : record.events) {
         if (event.kind != TraceEvent::Kind::Call || event.stepID != expectation.step) {
             continue;
         }
-        result.passed = expectation.contains ? event.rawReply.find(expectation.text) != std::string::npos
-                                             : normalized(event.rawReply) == normalized(expectation.text);
+        result.passed = expectation.contains ? ContainsXml(event.rawReply, expectation.text)
+                                             : SameXml(event.rawReply, expectation.text);
         if (!result.passed) {
-            result.reason = "the reply was \"" + formatter.format(event.rawReply).compact + "\"";
+            result.expected =
+                (expectation.contains ? "a part " : "") + quotedPayload(formatter, expectation.text);
+            result.actual =
+                event.replyNull ? std::string("(null)") : quotedPayload(formatter, event.rawReply);
+            result.reason = "expected " + result.expected + ", the reply was " + result.actual;
         }
         return result;
     }
@@ -219,6 +251,8 @@ std::vector<ExpectationResult> EvaluateExpectations(const std::vector<Expectatio
         result.name = expectation.name.empty() ? formatter.maskLine(DescribeExpectation(expectation))
                                                : expectation.name;
         result.reason = formatter.maskLine(result.reason);
+        result.expected = formatter.maskLine(result.expected);
+        result.actual = formatter.maskLine(result.actual);
         results.push_back(result);
     }
     return results;

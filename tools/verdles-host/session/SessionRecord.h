@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct ExpectationResult {
     std::string name;
     bool passed = false;
     std::string reason;
+    // A failed one: what it asked for and what the session showed instead
+    // (masked), side by side in every output.
+    std::string expected;
+    std::string actual;
+    std::string step;  // a reply expectation: the id of the step it is about
 };
 
 struct SessionRecord {
@@ -70,13 +76,16 @@ struct SessionRecord {
     std::string pluginPath;
     int faultSeed = -1;  // the fault plan's seed, or -1
     std::string end;     // how the plug-in's process ended, when it did not finish the session
-    std::vector<std::string> lifelines;  // diagram order, only those that took part or are fixed
+    std::vector<std::string> lifelines;  // diagram order: the host, the plug-in and what a message reached
     std::vector<TraceEvent> events;
     SessionSummary summary;
     std::vector<ExpectationResult> expectations;
     bool expectationsSkipped = false;  // not judged under injected faults
 
     bool passed() const;
+    /* The host calls that went wrong: never returned, caused a contract
+       fault, or got a reply an expectation did not accept. */
+    std::set<std::size_t> failedSteps() const;
 };
 
 /* Receives the events of a session as each host call completes, then the

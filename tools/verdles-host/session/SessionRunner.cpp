@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+
 #include "EventReader.h"
 #include "tools/verdles-host/json/SentMessageJson.h"
 
@@ -27,6 +29,26 @@ bool SessionRecord::passed() const
         }
     }
     return summary.faults.empty() && end.empty();
+}
+
+std::set<std::size_t> SessionRecord::failedSteps() const
+{
+    std::set<std::size_t> failed;
+    for (const TraceEvent& event : events) {
+        if ((event.kind == TraceEvent::Kind::Call && event.unfinished) ||
+            event.kind == TraceEvent::Kind::Fault) {
+            failed.insert(event.step);
+        }
+    }
+    for (const ExpectationResult& result : expectations) {
+        for (const TraceEvent& event : events) {
+            if (!result.passed && !result.step.empty() && event.kind == TraceEvent::Kind::Call &&
+                event.stepID == result.step) {
+                failed.insert(event.step);
+            }
+        }
+    }
+    return failed;
 }
 
 MessageObject MessageOfStep(const Scenario& scenario, const Step& step)
@@ -78,6 +100,10 @@ SessionOutcome RunSession(const Scenario& scenario, const std::string& pluginPat
         const bool started = child.start(
             options.limits,
             [&](ChannelWriter& channel) {
+                // The plug-in shares this process's C streams: unbuffered,
+                // what it printed is out before whatever ends the process.
+                std::fflush(stdout);
+                std::setvbuf(stdout, nullptr, _IONBF, 0);
                 PlaySession(scenario, pluginPath, options.play,
                             [&channel](const std::string& line) { channel.write(line); });
                 return 0;

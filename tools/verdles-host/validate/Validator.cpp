@@ -318,14 +318,17 @@ void WriteCheckJsonResult(std::ostream& out, const std::string& pluginPath, cons
         .text("session", session)
         .flag("passed", ValidationPassed(results))
         .number("checks", static_cast<long long>(results.size()));
+    // The counts by outcome in an object of their own: "passed" above is
+    // the verdict of the whole run.
+    JsonObject counts;
     for (CheckOutcome outcome : {CheckOutcome::Passed, CheckOutcome::Failed, CheckOutcome::Crashed,
                                  CheckOutcome::TimedOut, CheckOutcome::Skipped}) {
         const auto count =
             std::count_if(results.begin(), results.end(),
                           [outcome](const CheckResult& result) { return result.outcome == outcome; });
-        object.number(CheckOutcomeName(outcome), static_cast<long long>(count));
+        counts.number(CheckOutcomeName(outcome), static_cast<long long>(count));
     }
-    out << object.str() << "\n";
+    out << object.raw("counts", counts.str()).str() << "\n";
 }
 
 }  // namespace VerdlesHost

@@ -256,6 +256,19 @@ CheckVerdict checkFinalizeNull(const CheckContext& context)
                        : fail("finalize(null) returned " + std::to_string(result));
 }
 
+CheckVerdict checkFinalizeSucceeds(const CheckContext& context)
+{
+    Probe probe(context);
+    CheckVerdict verdict;
+    if (!probe.runMessages(verdict)) {
+        return verdict;
+    }
+    const int32_t result = probe.finalize();
+    return result == 1 ? pass("finalize returns 1 after the session")
+                       : fail("finalize after the session returned " + std::to_string(result) +
+                              " (a failed shutdown)");
+}
+
 CheckVerdict checkInvalidRecords(const CheckContext& context)
 {
     static const char* const kFieldNames[] = {"targetType",       "targetID", "targetVersion",
@@ -370,34 +383,6 @@ CheckVerdict checkHeapReplies(const CheckContext& context)
         seen += " (that the block is freed is checked in the sanitizer build)";
     }
     return judged(problems, seen);
-}
-
-CheckVerdict checkRecordVersions(const CheckContext& context)
-{
-    Probe probe(context);
-    CheckVerdict verdict;
-    if (!probe.openAndInitialize(verdict)) {
-        return verdict;
-    }
-    std::vector<std::string> problems;
-    for (const MessageObject& message : probe.messages()) {
-        const SimulatedHost::PluginReply second = probe.host->processMessage(message, 2);
-        SimulatedHost::Record first(message, 1);
-        first.setNull(SimulatedHost::Record::RequestID);  // a version 1 record has no request id
-        const SimulatedHost::PluginReply firstReply = probe.host->processRecord(first.get());
-        for (const auto* reply : {&second, &firstReply}) {
-            if (!reply->isNull && reply->text == kInvalidArguments) {
-                problems.push_back(quoted(message.message) + " version " + (reply == &second ? "2" : "1") +
-                                   " was refused");
-            }
-        }
-        if (second.text != firstReply.text && problems.empty()) {
-            problems.push_back(quoted(message.message) + ": version 1 got " + quoted(firstReply.text) +
-                               ", version 2 got " + quoted(second.text));
-        }
-    }
-    probe.finalize();
-    return judged(problems, "versions 1 and 2 get the same replies");
 }
 
 CheckVerdict checkUnknownCommand(const CheckContext& context)
@@ -670,6 +655,71 @@ CheckVerdict checkSession(const CheckContext& context)
                 " met, no contract fault");
 }
 
+/* The scenario with every record of `version` (version 1 records carry no
+   request id) and no expectations: only the replies are compared. */
+Scenario withRecordVersion(const Scenario& scenario, int32_t version)
+{
+    Scenario copy = scenario;
+    copy.expectations.clear();
+    for (Step& step : copy.steps) {
+        step.structVersion = version;
+    }
+    return copy;
+}
+
+/* The plug-in's replies to the session's messages, in order. */
+std::vector<std::pair<std::string, std::string>> messageReplies(const SessionRecord& record)
+{
+    std::vector<std::pair<std::string, std::string>> replies;
+    for (const TraceEvent& event : record.events) {
+        if (event.kind == TraceEvent::Kind::Call && event.function == "processMessage") {
+            replies.emplace_back(event.command, event.replyNull ? std::string() : event.rawReply);
+        }
+    }
+    return replies;
+}
+
+CheckVerdict checkRecordVersions(const CheckContext& context)
+{
+    // Two fresh sessions, so that an applet whose replies depend on what
+    // came before answers both alike; each in a process of its own, as a
+    // library loaded twice into one process may keep its state.
+    const PayloadFormatter formatter(false);
+    std::vector<std::pair<std::string, std::string>> replies[2];
+    for (int32_t version = 1; version <= 2; ++version) {
+        const SessionOutcome outcome =
+            RunSession(withRecordVersion(context.scenario, version), context.pluginPath,
+                       subsessionOptions(context), formatter, nullptr);
+        // Only the replies are judged here: contract faults and expectations
+        // are the business of session-passes.
+        const std::string problem = !outcome.loadError.empty() ? outcome.loadError : outcome.record.end;
+        if (!problem.empty()) {
+            return CheckVerdict{outcomeOf(outcome),
+                                "with records of version " + std::to_string(version) + ": " + problem};
+        }
+        replies[version - 1] = messageReplies(outcome.record);
+    }
+    std::vector<std::string> problems;
+    for (std::size_t index = 0; index < replies[0].size() && index < replies[1].size(); ++index) {
+        const std::string& command = replies[0][index].first;
+        const std::string& first = replies[0][index].second;
+        const std::string& second = replies[1][index].second;
+        if (first == kInvalidArguments || second == kInvalidArguments) {
+            problems.push_back(quoted(command) + " version " + (first == kInvalidArguments ? "1" : "2") +
+                               " was refused");
+        } else if (first != second) {
+            problems.push_back(quoted(command) + ": version 1 got " + quoted(first) + ", version 2 got " +
+                               quoted(second));
+        }
+    }
+    if (replies[0].size() != replies[1].size()) {
+        problems.push_back("the two sessions played " + std::to_string(replies[0].size()) + " and " +
+                           std::to_string(replies[1].size()) + " messages");
+    }
+    return judged(problems, "two sessions, one of version 1 records and one of version 2, got the same " +
+                                plural(replies[1].size(), "reply", "replies"));
+}
+
 CheckVerdict checkFaultyServices(const CheckContext& context)
 {
     const PayloadFormatter formatter(false);
@@ -744,6 +794,7 @@ const std::vector<CheckDefinition>& CheckDefinitions()
         {"initialize-null-arguments", "initialize with a null text or a null record returns 0",
          &checkInitializeNull, false, 1},
         {"finalize-null-argument", "finalize(NULL) returns 0", &checkFinalizeNull, false, 1},
+        {"finalize-succeeds", "finalize returns 1 after a normal session", &checkFinalizeSucceeds, false, 1},
         {"invalid-records",
          "a null record, and a record with each of its nine texts null, get \"InvalidArguments\" with the "
          "out-slot untouched",
@@ -757,8 +808,10 @@ const std::vector<CheckDefinition>& CheckDefinitions()
          "is "
          "freed)",
          &checkHeapReplies, false, 1},
-        {"record-versions", "records of version 1 (no request id) and 2 are accepted alike",
-         &checkRecordVersions, false, 1},
+        {"record-versions",
+         "two fresh sessions, one with every record of version 1 (no request id) and one of version 2, get "
+         "the same replies",
+         &checkRecordVersions, true, 2},
         {"unknown-command-empty", "an unknown command gets an empty reply", &checkUnknownCommand, false, 1},
         {"host-replies-released-once",
          "every host reply is read, then released exactly once, and never touched afterwards",
