@@ -30,9 +30,10 @@ foreach(entry IN LISTS VERDLES_DEBIAN_PACKAGES)
 endforeach()
 
 # Projects of their own, written as their users write them (the example
-# applet, the install test's consumer), and the package configuration file,
+# applet, the install tests' consumers), and the package configuration file,
 # which runs on a consumer's machine, look for what they need themselves.
-set(own_projects examples/applet/ tests/install/consumer/ cmake/VerdlesPanelConfig.cmake.in)
+set(own_projects examples/applet/ tests/install/consumer/ tests/install/finders/ tests/install/globals/
+    cmake/VerdlesPanelConfig.cmake.in)
 # Every folder of the tree but the build folders.
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(cmake_files CMakeLists.txt)

@@ -15,6 +15,12 @@ if(VERDLES_SANITIZE)
   set(VERDLES_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
       -fno-omit-frame-pointer)
   add_compile_options(${VERDLES_SANITIZER_FLAGS})
+  # The thread-local slots of our code in the thread's static TLS block:
+  # LeakSanitizer's exit-time scan reads a thread's dynamic TLS blocks, and
+  # crashes ("LeakSanitizer has encountered a fatal error") on the block of
+  # a library that dlclose has unloaded. (A build without sanitizers keeps
+  # the default model, which costs nothing on reload.)
+  add_compile_options(-ftls-model=initial-exec)
   add_link_options(${VERDLES_SANITIZER_FLAGS})
   add_compile_definitions(VERDLES_SANITIZE=1)
 endif()
@@ -29,9 +35,19 @@ set(VERDLES_MODULE_ROOT ${PROJECT_SOURCE_DIR}/VerdlesPanel)
 
 # Warnings as errors apply to our own code only: third-party headers come in
 # through imported targets, which CMake marks as system include directories.
+# GCC gives inline variables and the statics of inline functions the
+# STB_GNU_UNIQUE binding, and one such exported symbol makes the dynamic
+# loader mark the whole library as never to be unloaded: dlclose would keep
+# it, and a host that loads it again would get the old state. The optimised
+# build folds the constants that would be such symbols and emits none; the
+# unoptimised sanitizer build is compiled without the binding. The test
+# exported_symbols checks the library of both. (Only there: clang-tidy,
+# which reads the optimised build's compile commands, knows no such flag.)
+set(VERDLES_NO_UNIQUE "$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>,$<BOOL:${VERDLES_SANITIZE}>>")
 function(verdles_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${VERDLES_WARNINGS}>
+    $<${VERDLES_NO_UNIQUE}:-fno-gnu-unique>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
 endfunction()
 

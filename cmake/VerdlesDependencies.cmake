@@ -44,7 +44,10 @@ set(VERDLES_DEBIAN_PACKAGES
   "dpkg-deb=dpkg"
   "pkg-config=pkg-config"
   "tmux=tmux"
-  "valgrind=valgrind")
+  "valgrind=valgrind"
+  "abidw=abigail-tools"
+  "abidiff=abigail-tools"
+  "lintian=lintian")
 
 # The Debian packages of `name` in `out`; stops the configuration when the
 # table names none.

@@ -31,5 +31,6 @@ add_custom_target(docs
 if(VERDLES_BUILD_TESTS AND NOT VERDLES_SANITIZE)
   add_test(NAME api_reference
            COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target docs)
-  set_tests_properties(api_reference PROPERTIES TIMEOUT 600)
+  # debian_packages builds it too, into the same folder.
+  set_tests_properties(api_reference PROPERTIES TIMEOUT 600 RESOURCE_LOCK api_reference_html)
 endif()

@@ -116,6 +116,14 @@ endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/applet
         DESTINATION ${VERDLES_DATA_INSTALL_DIR}/examples COMPONENT dev)
 
+# --- the developer's documentation ------------------------------------------------
+# The README (the guide to writing an applet) and the API reference (the
+# docs target's HTML, installed when it has been built: the package test
+# builds it first) in the -dev package's documentation folder.
+set(VERDLES_DEV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libverdlespanel-dev)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VERDLES_DEV_DOC_DIR} COMPONENT dev)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html DESTINATION ${VERDLES_DEV_DOC_DIR} COMPONENT dev OPTIONAL)
+
 # --- the host simulator ------------------------------------------------------------
 
 if(TARGET verdles-host)
@@ -123,17 +131,23 @@ if(TARGET verdles-host)
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
   install(EXPORT VerdlesPanelHostTargets NAMESPACE VerdlesPanel::
           DESTINATION ${VERDLES_CMAKE_INSTALL_DIR} COMPONENT host)
-  # The man page, compressed as Debian installs man pages (-n: no name or
-  # time stamp, so the same page gives the same file).
-  configure_file(${PROJECT_SOURCE_DIR}/docs/verdles-host.1.in ${PROJECT_BINARY_DIR}/man/verdles-host.1 @ONLY)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz
-    COMMAND gzip -9nkf verdles-host.1
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/man
-    DEPENDS ${PROJECT_BINARY_DIR}/man/verdles-host.1
-    VERBATIM)
-  add_custom_target(verdles_host_man ALL DEPENDS ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/man/verdles-host.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
+  # The man pages (the tool's, and the scenario format's in section 5),
+  # compressed as Debian installs man pages (-n: no name or time stamp, so
+  # the same page gives the same file).
+  set(man_pages "")
+  foreach(page verdles-host.1 verdles-scenario.5)
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+    configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+      COMMAND gzip -9nkf ${page}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/man
+      DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
+      VERBATIM)
+    list(APPEND man_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT host)
+  endforeach()
+  add_custom_target(verdles_host_man ALL DEPENDS ${man_pages})
   # The scenarios of examples/ with the files they name, for runs against
   # an installed libVerdlesPanel.so (the applet project goes with dev).
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/

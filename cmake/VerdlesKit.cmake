@@ -43,10 +43,20 @@ target_include_directories(verdles_kit INTERFACE
   $<BUILD_INTERFACE:${VERDLES_INCLUDE_ROOT}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(verdles_kit INTERFACE cxx_std_17)
-# The archive's own dependencies; the installed package finds them again
-# (cmake/VerdlesPanelConfig.cmake.in) under the same target names.
-target_link_libraries(verdles_kit INTERFACE
-  PkgConfig::LIBXML2 PkgConfig::PLIST PkgConfig::UTF8PROC PkgConfig::UUID ZLIB::ZLIB Boost::regex)
+# The archive's own dependencies. Installed, they are the targets that the
+# CMake package (cmake/VerdlesPanelConfig.cmake.in) finds them as: CMake's
+# own modules for libxml2, zlib and boost.regex, and pkg-config under
+# prefixes of the package's own for the rest, so that a consumer's own
+# find_package(LibXml2) and the like, before or after, are left as they are.
+foreach(module IN ITEMS LIBXML2=LibXml2::LibXml2 PLIST=PkgConfig::VerdlesPanel_PLIST
+                        UTF8PROC=PkgConfig::VerdlesPanel_UTF8PROC UUID=PkgConfig::VerdlesPanel_UUID)
+  string(REPLACE "=" ";" parts ${module})
+  list(GET parts 0 built)
+  list(GET parts 1 installed)
+  target_link_libraries(verdles_kit INTERFACE
+    "$<BUILD_INTERFACE:PkgConfig::${built}>" "$<INSTALL_INTERFACE:${installed}>")
+endforeach()
+target_link_libraries(verdles_kit INTERFACE ZLIB::ZLIB Boost::regex)
 
 set(applet_link "$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>>")
 set(applet_map "$<BUILD_INTERFACE:${VERDLES_APPLET_MAP}>$<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${VERDLES_APPLET_MAP_INSTALL_DIR}/VerdlesApplet.map>")

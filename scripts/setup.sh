@@ -14,7 +14,7 @@ PACKAGES=(
   libxml2-dev zlib1g-dev libboost-regex-dev libplist-dev libutf8proc-dev uuid-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   libcli11-dev libedit-dev
-  valgrind gzip binutils doxygen dpkg-dev file
+  valgrind gzip binutils doxygen dpkg-dev file abigail-tools lintian
   chromium tmux
   clang libclang-rt-14-dev clang-format clang-tidy
 )

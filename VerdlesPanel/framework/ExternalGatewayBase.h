@@ -23,7 +23,9 @@ class MessageObject;
 class VERDLES_EXPORT ExternalGatewayBase {
 public:
     /* Entries 2 to 5 of the host's InitializationStructure; all null until
-       registerHost. The log callback is kept here but never used. */
+       registerHost. logMessageFnPtr is a copy of the record's entry that
+       nothing reads: the library logs through the one sink the exported
+       initialize installs (HostLogSink, framework/PluginLog.h). */
     HostSendMessageFn sendMessageFnPtr;
     HostLogMessageFn logMessageFnPtr;
     HostReservedFn hostFnPtr3;

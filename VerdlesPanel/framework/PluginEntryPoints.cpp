@@ -15,7 +15,9 @@
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
 #include <VerdlesPanel/framework/ProcessMessageOutput.h>
 #include <VerdlesPanel/framework/ReusableMessageObjects.h>
+#include <VerdlesPanel/framework/internal/HostLogInstall.h>
 #include <VerdlesPanel/framework/internal/MessageRecordAssign.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 
@@ -102,7 +104,12 @@ int32_t initialize(const char* commandLineArguments, InitializationStructure* in
         return 0;
     }
     const RunningCall running;
-    kLogMessageFnPtr = init->logMessageFnPtr;
+    // The one place the host's log callback enters the library: an applet
+    // whose initialize skips the base's still logs, and so do the utilities.
+    verdles::detail::InstallHostLog(init->logMessageFnPtr);
+    // A session's messages share the thread's compiled queries; finalize
+    // lets them go, so that nothing keeps the library loaded after it.
+    PelixUtils::XMLParser::KeepThreadCaches(true);
     VERDLES_LOG(kHostLogNote, "", "Initialize called: %s", commandLineArguments);
     try {
         ProcessMessageManager* manager = GetMessageManager();
@@ -144,11 +151,13 @@ int32_t finalize(const char* finalizeInfo)
     }
     const RunningCall running;
     VERDLES_LOG(kHostLogNote, "", "Finalize called: %s", finalizeInfo);
+    int32_t result = 0;
     try {
         ProcessMessageManager* manager = GetMessageManager();
-        return manager != nullptr && manager->finalize(finalizeInfo) ? 1 : 0;
+        result = manager != nullptr && manager->finalize(finalizeInfo) ? 1 : 0;
     } catch (...) {
         logCurrentException("finalize");
-        return 0;
     }
+    PelixUtils::XMLParser::KeepThreadCaches(false);
+    return result;
 }

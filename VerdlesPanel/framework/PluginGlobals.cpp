@@ -7,7 +7,12 @@
 // framework defines kModuleName in its own code (the panel does too), and
 // that definition takes the place of this one at link time.
 extern "C" __attribute__((weak)) const char* const kModuleName = "VerdlesUI";
-HostLogMessageFn kLogMessageFnPtr = nullptr;
+// The exported kLogMessageFnPtr, with a second name for the same storage
+// that binds inside the module (HostLogSink.cpp writes the variable).
+extern "C" {
+__attribute__((visibility("hidden"))) HostLogMessageFn verdlesOwnLogMessageFnPtr = nullptr;
+extern HostLogMessageFn kLogMessageFnPtr __attribute__((alias("verdlesOwnLogMessageFnPtr")));
+}
 
 bool releaseOutputString(const void* text)
 {

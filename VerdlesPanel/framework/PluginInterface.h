@@ -48,6 +48,13 @@
 #endif
 
 #ifdef __cplusplus
+/* Defines kModuleName (see below), at namespace scope, once per applet. */
+#define VERDLES_MODULE_NAME(name) extern "C" VERDLES_PLUGIN_EXPORT const char* const kModuleName = (name)
+#else
+#define VERDLES_MODULE_NAME(name) VERDLES_PLUGIN_EXPORT const char* const kModuleName = (name)
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 
@@ -138,9 +145,12 @@ VERDLES_PLUGIN_EXPORT bool releaseOutputString(const void* text);
 
 /* The module name of every log line of the framework and the applet:
    "VerdlesUI" for the panel. An applet built on the framework names its own
-   by defining it once in its code, which replaces the framework's default:
-       const char* const kModuleName = "ExampleApplet";
-   (this declaration, seen first, gives the definition its C linkage). */
+   once in its code, which replaces the framework's default:
+       VERDLES_MODULE_NAME("ExampleApplet");
+   The macro gives the definition the C linkage and visibility that the
+   framework's default has; a plain `const char* const kModuleName = ...`
+   without this header in scope would be a file-local constant instead,
+   and the lines would silently keep the default. */
 VERDLES_PLUGIN_EXPORT extern const char* const kModuleName;
 
 /* The host's log callback, null until initialize stores it. Every log call

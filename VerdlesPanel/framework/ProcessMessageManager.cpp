@@ -4,7 +4,6 @@
 
 #include <VerdlesPanel/framework/OutgoingMessage.h>
 #include <VerdlesPanel/framework/PluginLog.h>
-#include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
 std::map<std::string, ProcessMessageManager::PayloadHandler::ClassData>
@@ -34,8 +33,6 @@ ProcessMessageManager::~ProcessMessageManager() = default;
 bool ProcessMessageManager::initialize(const char* commandLineArguments, InitializationStructure* init)
 {
     gateway.registerHost(init);
-    HostLogMessageFn hostLog = init != nullptr ? init->logMessageFnPtr : nullptr;
-    PelixUtils::SetLogger(reinterpret_cast<void*>(hostLog), nullptr);
     readIdentity(commandLineArguments);
     return true;
 }

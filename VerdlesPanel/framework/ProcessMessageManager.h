@@ -7,10 +7,20 @@
  *   class MyApplet : public ProcessMessageManager {
  *       ProcessMessageOutput onPing(const std::string& xml) { return "Success"; }
  *   };
- *   ProcessMessageManager::mFunctionMapper["Ping"] = {
- *       static_cast<ProcessMessageManager::PayloadHandler::Method>(&MyApplet::onPing), nullptr};
+ *   ProcessMessageManager::registerHandler("Ping", &MyApplet::onPing);
  *
  * The applet defines GetMessageManager, which returns its one manager.
+ *
+ * Instance managers: a host that runs several instances of the applet sends
+ * each message with a targetInstanceID; the entry points hand it to the
+ * manager registered under that id in mInstances, else to the applet's one
+ * manager. getInstance(id, true) makes a missing one through the applet's
+ * createInstance and gives it nothing but its appletInstanceID: no
+ * identity (appletID, appletVersion, appletDIR) and no gateway, since
+ * initialize ran on the applet's one manager only. An applet that makes
+ * instances copies what they need from GetMessageManager() in its
+ * createInstance (the identity, and the gateway, which holds nothing but
+ * the host's callbacks).
  *
  * [host thread] Nothing here is locked: the host never overlaps calls into
  * the library. Handlers run inside the host's processMessage call and may
@@ -21,6 +31,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include <VerdlesPanel/framework/ClassFunctionMapper.h>
 #include <VerdlesPanel/framework/ExternalGatewayBase.h>
@@ -54,9 +65,11 @@ public:
     // The order of the virtual operations below is part of the binary
     // interface shared with applets built separately: do not reorder.
     virtual ~ProcessMessageManager();
-    /* Keeps the host's callbacks, points the utility log at the host's log
-       callback and reads the identity from the <CommandLineArguments/>
-       document. True. */
+    /* Keeps the host's callbacks in the gateway and reads the identity from
+       the <CommandLineArguments/> document. True. (The host's log callback
+       is installed by the exported initialize before it calls this, for
+       the framework's lines and the utilities' alike, so an override that
+       skips this base call still logs.) */
     virtual bool initialize(const char* commandLineArguments, InitializationStructure* init);
     /* Destroys every registered instance and empties the registry. False. */
     virtual bool finalize(const char* finalizeInfo);
@@ -89,7 +102,8 @@ public:
     virtual std::string sendMessageToParent(const std::string& message, const std::string& xmlData,
                                             bool isAsync);
     /* A new manager of the applet's class for the instance registry, or
-       null (the base has no factory). */
+       null (the base has no factory). It starts with no identity and no
+       gateway (see the top of this header). */
     virtual ProcessMessageManager* createInstance();
 
     /* The applet's resources: <appletDIR>/<name>UI.bundle/Contents/Resources
@@ -105,6 +119,31 @@ public:
     /* Destroys and unregisters; false when nothing is registered there. */
     static bool removeInstance(const std::string& instanceID);
     static bool removeInstance(ProcessMessageManager* manager);
+
+    /* Registers `method` of the manager class `Manager` as the handler of
+       `command`, in mFunctionMapper (a method taking the payload) or in
+       mFunctionMessageObjectMapper (one taking the whole message), in place
+       of an earlier one. It runs on the manager that dispatches the
+       message, which must be a `Manager`: the applet's one manager, or an
+       instance its createInstance made. */
+    template <typename Manager>
+    static void registerHandler(const std::string& command,
+                                ProcessMessageOutput (Manager::*method)(const std::string&))
+    {
+        static_assert(std::is_base_of<ProcessMessageManager, Manager>::value,
+                      "a handler is a method of a class derived from ProcessMessageManager");
+        mFunctionMapper[command] = {static_cast<PayloadHandler::Method>(method), nullptr};
+    }
+    /* The same for a method that takes the whole message
+       (mFunctionMessageObjectMapper). */
+    template <typename Manager>
+    static void registerHandler(const std::string& command,
+                                ProcessMessageOutput (Manager::*method)(const MessageObject&))
+    {
+        static_assert(std::is_base_of<ProcessMessageManager, Manager>::value,
+                      "a handler is a method of a class derived from ProcessMessageManager");
+        mFunctionMessageObjectMapper[command] = {static_cast<MessageHandler::Method>(method), nullptr};
+    }
 
     /* Command name -> handler taking the payload. Shared by all managers. */
     static std::map<std::string, PayloadHandler::ClassData> mFunctionMapper;

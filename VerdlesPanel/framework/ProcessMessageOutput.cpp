@@ -11,8 +11,6 @@ const char kEmptyReply[] = "";
 
 ProcessMessageOutput::ProcessMessageOutput() : staticOutput(nullptr) {}
 
-ProcessMessageOutput::ProcessMessageOutput(const char* staticText) : staticOutput(staticText) {}
-
 ProcessMessageOutput::ProcessMessageOutput(const std::string& text) : outputText(text), staticOutput(nullptr)
 {}
 

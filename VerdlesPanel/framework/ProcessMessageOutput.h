@@ -3,14 +3,19 @@
  *
  *   ProcessMessageOutput handled("Success");        // a literal: no copy
  *   ProcessMessageOutput answer(std::string(xml));  // an owned text
+ *   ProcessMessageOutput copied(text.c_str());      // a pointer: copied
  *
- * A literal goes to the host unchanged; an owned text goes as a heap copy
- * released by the host through releaseOutputString.
+ * A literal (a constant character array) goes to the host unchanged; an
+ * owned text goes as a heap copy released by the host through
+ * releaseOutputString. A character pointer is copied at once, so that
+ * `return text.c_str();` cannot hand the host a text that is gone.
  */
 #ifndef VERDLES_FRAMEWORK_PROCESSMESSAGEOUTPUT_H
 #define VERDLES_FRAMEWORK_PROCESSMESSAGEOUTPUT_H
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/utils/VerdlesExport.h>
@@ -21,9 +26,23 @@ public:
     const char* staticOutput;  // a reply with static lifetime, null by default
 
     ProcessMessageOutput();
-    /* Keeps the pointer itself: pass only texts that live for ever (literals). */
-    ProcessMessageOutput(const char* staticText);
+    /* An owned text: a copy, handed to the host as a heap copy of its own. */
     ProcessMessageOutput(const std::string& text);
+    /* A literal, or another constant array that lives for ever: kept as the
+       pointer itself. */
+    template <std::size_t N>
+    ProcessMessageOutput(const char (&literal)[N]) : staticOutput(literal)
+    {}
+    /* A writable array: copied. */
+    template <std::size_t N>
+    ProcessMessageOutput(char (&text)[N]) : ProcessMessageOutput(std::string(text))
+    {}
+    /* A pointer: the text is copied (null gives the empty reply). */
+    template <typename Pointer, typename = std::enable_if_t<std::is_same<Pointer, const char*>::value ||
+                                                            std::is_same<Pointer, char*>::value>>
+    ProcessMessageOutput(Pointer text)
+        : ProcessMessageOutput(text != nullptr ? std::string(text) : std::string())
+    {}
 
     /* The reply text for the host; never null. Sets `*releaseOut` to null,
        then returns staticOutput when set, a static empty text when

@@ -35,7 +35,7 @@ ProcessMessageManager::MessageHandler::ClassData messageEntry(Handler handler)
 }  // namespace
 
 // The panel's module name in every log line, its own and the framework's.
-const char* const kModuleName = "VerdlesUI";
+VERDLES_MODULE_NAME("VerdlesUI");
 
 ProcessMessageManager* GetMessageManager()
 {

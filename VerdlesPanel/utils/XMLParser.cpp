@@ -6,14 +6,15 @@
 
 #include <exception>
 #include <mutex>
+#include <thread>
 
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/internal/LogForwarding.h>
 #include <VerdlesPanel/utils/internal/Utf8Validation.h>
-#include <VerdlesPanel/utils/internal/XPathEvaluation.h>
 #include <VerdlesPanel/utils/internal/XmlDocumentIO.h>
 #include <VerdlesPanel/utils/internal/XmlNodeOwnership.h>
 #include <VerdlesPanel/utils/internal/XmlNodes.h>
+#include <VerdlesPanel/utils/internal/XmlThreadState.h>
 #include <VerdlesPanel/utils/internal/XmlWritableShape.h>
 #include <VerdlesPanel/utils/platform/PlatformServices.h>
 
@@ -75,26 +76,45 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 }  // namespace
 
 // The document and everything else the parser owns. Queries run in the
-// thread's evaluation context, pointed at the document for each query.
+// thread's evaluation context (XmlThreadState), pointed at the document for
+// each query; a parser counts as a use of its maker thread's state for as
+// long as it lives.
 struct XMLParser::Impl {
     verdles::detail::XmlNodeOwnership owned;
+    const std::thread::id maker = std::this_thread::get_id();
 
-    Impl() { initLibxmlOnce(); }
+    Impl()
+    {
+        initLibxmlOnce();
+        verdles::detail::XmlThreadState::addUse();
+    }
+
+    ~Impl()
+    {
+        if (std::this_thread::get_id() == maker) {
+            verdles::detail::XmlThreadState::dropUse();
+        }
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     xmlDocPtr document() const { return owned.document(); }
 
     bool select(const std::string& query, std::vector<xmlNodePtr>& nodes, std::string& error)
     {
-        return verdles::detail::XPathEvaluation::forThisThread().selectNodes(document(), query, nodes, error);
+        const verdles::detail::XmlThreadUse use;
+        return verdles::detail::XmlThreadState::current().xpath.selectNodes(document(), query, nodes, error);
     }
 
     // The first selected node, or null when nothing is selected or on an
     // error.
     xmlNodePtr selectFirst(const std::string& query)
     {
+        const verdles::detail::XmlThreadUse use;
         xmlNodePtr first = nullptr;
         std::string error;
-        verdles::detail::XPathEvaluation::forThisThread().selectFirst(document(), query, first, error);
+        verdles::detail::XmlThreadState::current().xpath.selectFirst(document(), query, first, error);
         return first;
     }
 };
@@ -104,6 +124,11 @@ XMLParser::XMLParser() : XMLParser(nullptr) {}
 XMLParser::XMLParser(void* loggerObject) : logger(loggerObject), impl(std::make_unique<Impl>()) {}
 
 XMLParser::~XMLParser() = default;
+
+void XMLParser::KeepThreadCaches(bool keep)
+{
+    verdles::detail::XmlThreadState::keepOnThisThread(keep);
+}
 
 void XMLParser::setLogger(void* loggerObject)
 {

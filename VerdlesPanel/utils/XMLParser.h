@@ -28,8 +28,9 @@
  * handlers are never changed as the host would see them.
  *
  * Queries are XPath 1.0 location paths evaluated from the document node.
- * Compiled expressions are cached per thread (bounded), so the same query
- * evaluated again costs one evaluation; plain child paths ("/a/b[2]/c",
+ * Compiled expressions are cached per thread (bounded; see
+ * KeepThreadCaches for how long), so the same query evaluated again costs
+ * one evaluation; plain child paths ("/a/b[2]/c",
  * "//a/b") are answered by walking the tree, with the same result, and a
  * warm query for a single-text element allocates nothing beyond what the
  * result string may need.
@@ -103,6 +104,16 @@ public:
     ~XMLParser();
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
+
+    /* Whether the calling thread keeps its query caches (the compiled
+       queries and the evaluation context) while no parser made on it is
+       alive. Off, the default, they go with the thread's last parser; on,
+       a thread that makes one short-lived parser after another keeps
+       reusing them. The plug-in entry points keep them on the host's thread
+       from initialize to finalize. Nothing of this is left to the C
+       runtime, so once every thread has let go of its caches the library
+       can be unloaded. */
+    static void KeepThreadCaches(bool keep);
 
     /* Where this document's log lines go (a PelixUtils::UtilsLogger, or null for the default). */
     void setLogger(void* logger);

@@ -5,11 +5,12 @@
 #include <VerdlesPanel/container_client/ContainerClientInfo.h>
 #include <VerdlesPanel/container_client/TrayNotificationData.h>
 #include <VerdlesPanel/framework/PluginInterface.h>
+#include <VerdlesPanel/framework/PluginLog.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
 // The module name of every log line of this applet, the framework's lines
-// included. Defining it here replaces the framework's default ("VerdlesUI").
-const char* const kModuleName = "Greeter";
+// included; it replaces the framework's default ("VerdlesUI").
+VERDLES_MODULE_NAME("Greeter");
 
 namespace {
 
@@ -35,10 +36,9 @@ bool GreeterApplet::initialize(const char* commandLineArguments, InitializationS
         return false;
     }
     clicks = 0;
-    mFunctionMapper["Greet"] = {static_cast<PayloadHandler::Method>(&GreeterApplet::greet), nullptr};
-    mFunctionMapper["Notify"] = {static_cast<PayloadHandler::Method>(&GreeterApplet::notify), nullptr};
-    mFunctionMessageObjectMapper["GreetingClicked"] = {
-        static_cast<MessageHandler::Method>(&GreeterApplet::greetingClicked), nullptr};
+    registerHandler("Greet", &GreeterApplet::greet);
+    registerHandler("Notify", &GreeterApplet::notify);
+    registerHandler("GreetingClicked", &GreeterApplet::greetingClicked);  // takes the whole message
     return true;
 }
 
@@ -84,16 +84,17 @@ ProcessMessageOutput GreeterApplet::notify(const std::string& payload)
     info.targetVersion = kContainerVersion;
     ContainerClient container(info, getExternalGateway());
     // true: the record names this applet as the receiver of the click.
-    return container.showTrayNotification(note, true) ? "true" : "false";
+    if (container.showTrayNotification(note, true)) {
+        return "true";
+    }
+    return "false";
 }
 
 ProcessMessageOutput GreeterApplet::greetingClicked(const MessageObject& message)
 {
     ++clicks;
-    if (kLogMessageFnPtr != nullptr) {
-        kLogMessageFnPtr(kHostLogNote, kModuleName, kLogComponent, "", "",
-                         "Greeting clicked (%d so far), from %s", clicks, message.sourceID.c_str());
-    }
+    VERDLES_LOG(kHostLogNote, kLogComponent, "Greeting clicked (%d so far), from %s", clicks,
+                message.sourceID.c_str());
     return "Success";
 }
 

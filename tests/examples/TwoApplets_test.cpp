@@ -2,7 +2,7 @@
 // example greeter) loaded into one host process, in either order, with
 // RTLD_LOCAL and with RTLD_GLOBAL: each answers only its own commands,
 // sends only through the callback its host gave it, under its own identity,
-// and logs under its own module name.
+// logs under its own module name and shows its own host's log callback.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <VerdlesPanel/framework/PluginInterface.h>
+
+#include "tests/examples/LoadedApplet.h"
 
 namespace {
 
@@ -47,53 +49,13 @@ void hostLog(int /*level*/, const char* module, const char* /*component*/, const
     records[Host].logModules.emplace_back(module != nullptr ? module : "(null)");
 }
 
-/* One loaded applet library and its entry points. */
-struct Applet {
-    void* handle = nullptr;
-    PluginInitializeFn initialize = nullptr;
-    PluginProcessMessageFn processMessage = nullptr;
-    PluginFinalizeFn finalize = nullptr;
-
-    /* The reply to `command` sent to `targetID`, released as the host must. */
-    std::string send(const char* targetID, const char* command, const char* payload = "") const
-    {
-        MessageStruct record = {2,     "Applet", targetID, "1.0",   "1",   "Q4Container_BL",
-                                "1.0", "1",      command,  payload, false, false,
-                                false, "",       false};
-        ReleaseOutputFn release = nullptr;
-        const char* reply = processMessage(&record, &release);
-        std::string text = reply != nullptr ? reply : "(null)";
-        if (release != nullptr) {
-            release(reply);
-        }
-        return text;
-    }
-};
-
-/* A fresh copy of `library`: a library that was initialised stays mapped
-   after dlclose, so each case loads its own copies to start from clean
+/* A fresh copy of `library`: the copies of one case must not be the
+   libraries another case already has loaded, and each case starts from clean
    state. */
-Applet Load(const fs::path& library, const fs::path& copy, int mode)
+LoadedApplet Load(const fs::path& library, const fs::path& copy, int mode)
 {
     fs::copy_file(library, copy, fs::copy_options::overwrite_existing);
-    Applet applet;
-    applet.handle = dlopen(copy.c_str(), RTLD_NOW | mode);
-    if (applet.handle == nullptr) {
-        ADD_FAILURE() << dlerror();
-        return applet;
-    }
-    applet.initialize = reinterpret_cast<PluginInitializeFn>(dlsym(applet.handle, "initialize"));
-    applet.processMessage = reinterpret_cast<PluginProcessMessageFn>(dlsym(applet.handle, "processMessage"));
-    applet.finalize = reinterpret_cast<PluginFinalizeFn>(dlsym(applet.handle, "finalize"));
-    return applet;
-}
-
-/* The library to load: the environment's `variable` (an installed copy,
-   given by tests/install/ExampleFromPrefix.cmake), else the build tree's. */
-fs::path Library(const char* variable, const char* built)
-{
-    const char* given = std::getenv(variable);
-    return given != nullptr && *given != '\0' ? fs::path(given) : fs::path(built);
+    return LoadedApplet::Open(copy, mode);
 }
 
 struct Case {
@@ -125,8 +87,8 @@ protected:
 TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
 {
     const Case& c = GetParam();
-    Applet panel;
-    Applet greeter;
+    LoadedApplet panel;
+    LoadedApplet greeter;
     InitializationStructure panelInit = {nullptr, &hostSend<kPanelHost>, &hostLog<kPanelHost>, nullptr,
                                          nullptr};
     InitializationStructure greeterInit = {nullptr, &hostSend<kGreeterHost>, &hostLog<kGreeterHost>, nullptr,
@@ -140,17 +102,22 @@ TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
     // Loaded and initialised in the case's order.
     for (int step = 0; step < 2; ++step) {
         if ((step == 0) == c.panelFirst) {
-            panel = Load(Library("PANEL_LIBRARY", PANEL_LIBRARY), dir / "libPanelCopy.so", c.mode);
+            panel = Load(LibraryUnderTest("PANEL_LIBRARY", PANEL_LIBRARY), dir / "libPanelCopy.so", c.mode);
             ASSERT_NE(panel.initialize, nullptr);
             ASSERT_EQ(panel.initialize(panelArguments, &panelInit), 1);
         } else {
-            greeter = Load(Library("GREETER_LIBRARY", GREETER_LIBRARY), dir / "GreeterCopy.so", c.mode);
+            greeter =
+                Load(LibraryUnderTest("GREETER_LIBRARY", GREETER_LIBRARY), dir / "GreeterCopy.so", c.mode);
             ASSERT_NE(greeter.initialize, nullptr);
             ASSERT_EQ(greeter.initialize(greeterArguments, &greeterInit), 1);
         }
     }
     EXPECT_NE(panel.initialize, greeter.initialize);
     EXPECT_NE(panel.processMessage, greeter.processMessage);
+    // Each shows its own host's log callback in its exported variable, even
+    // when the name resolves to the other's (RTLD_GLOBAL, loaded first).
+    EXPECT_EQ(*panel.variable<HostLogMessageFn>("kLogMessageFnPtr"), panelInit.logMessageFnPtr);
+    EXPECT_EQ(*greeter.variable<HostLogMessageFn>("kLogMessageFnPtr"), greeterInit.logMessageFnPtr);
     // The panel's initialize asks for its title and children through its
     // own host; the greeter's sends nothing.
     EXPECT_FALSE(records[kPanelHost].sends.empty());
@@ -177,6 +144,11 @@ TEST_P(TwoAppletsTest, EachAnswersItsOwnCommandsThroughItsOwnHost)
 
     EXPECT_EQ(greeter.finalize(""), 1);
     panel.finalize("");
+    // Unloaded, so that the next case's copies meet none of this case's
+    // (a panel loaded with RTLD_GLOBAL would lend its exported tables to
+    // another copy of itself).
+    EXPECT_EQ(dlclose(greeter.handle), 0);
+    EXPECT_EQ(dlclose(panel.handle), 0);
 
     // Each logs through its own callback under its own module name (the
     // utilities name themselves).

@@ -5,6 +5,7 @@
 #include "TestApplet.h"
 #include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/utils/UtilsLog.h>
+#include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
 
@@ -185,6 +186,24 @@ TEST_F(EntryPointsTest, WithoutALogCallbackNothingIsLogged)
     host->processMessage(Incoming("Nope"));
     host->finalize("");
     EXPECT_TRUE(host->logLines().empty());
+}
+
+TEST_F(EntryPointsTest, AnAppletThatSkipsTheBaseInitializeStillLogs)
+{
+    host->finalize("");
+    TheApplet().skipBaseInitialize = true;
+    ASSERT_EQ(host->initialize(kArguments), 1);
+    host->clearRecords();
+    host->processMessage(Incoming("Nope"));  // a framework line
+    PelixUtils::XMLParser parser;
+    EXPECT_FALSE(parser.initWithXMLString("not xml"));  // a utility line
+    EXPECT_FALSE(FrameworkLines().empty());
+    bool utilityLine = false;
+    for (const SimulatedHost::LogLine& line : host->logLines()) {
+        utilityLine = utilityLine || line.module == "PelixUtils";
+    }
+    EXPECT_TRUE(utilityLine);
+    EXPECT_NE(kLogMessageFnPtr, nullptr);
 }
 
 TEST_F(EntryPointsTest, ExceptionsBecomeTheFailureResult)

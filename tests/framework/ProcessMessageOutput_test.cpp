@@ -22,6 +22,23 @@ TEST(ProcessMessageOutput, LiteralGoesOutUnchangedWithoutRelease)
     EXPECT_EQ(release, nullptr);
 }
 
+TEST(ProcessMessageOutput, APointerOrAWritableArrayIsCopiedAtOnce)
+{
+    std::string text = "<reply>first</reply>";
+    char buffer[] = "<reply>buffer</reply>";
+    const char* nothing = nullptr;
+    const ProcessMessageOutput fromPointer(text.c_str());
+    const ProcessMessageOutput fromBuffer(buffer);
+    const ProcessMessageOutput fromNull(nothing);
+    text.assign("<reply>overwritten, longer than before</reply>");
+    buffer[1] = 'X';
+    EXPECT_EQ(fromPointer.staticOutput, nullptr);
+    EXPECT_EQ(fromPointer.GetOutputStr(), "<reply>first</reply>");
+    EXPECT_EQ(fromBuffer.staticOutput, nullptr);
+    EXPECT_EQ(fromBuffer.GetOutputStr(), "<reply>buffer</reply>");
+    EXPECT_FALSE(fromNull.HasOutputData());
+}
+
 TEST(ProcessMessageOutput, EmptyOwnedTextGivesStaticEmptyReply)
 {
     for (const ProcessMessageOutput& output : {ProcessMessageOutput(), ProcessMessageOutput(std::string())}) {

@@ -15,18 +15,14 @@ TestApplet& TheApplet()
 
 namespace {
 
-using Payload = ProcessMessageManager::PayloadHandler;
-using Whole = ProcessMessageManager::MessageHandler;
-
 void onPayload(const char* command, ProcessMessageOutput (TestApplet::*method)(const std::string&))
 {
-    ProcessMessageManager::mFunctionMapper[command] = {static_cast<Payload::Method>(method), nullptr};
+    ProcessMessageManager::registerHandler(command, method);
 }
 
 void onMessage(const char* command, ProcessMessageOutput (TestApplet::*method)(const MessageObject&))
 {
-    ProcessMessageManager::mFunctionMessageObjectMapper[command] = {static_cast<Whole::Method>(method),
-                                                                    nullptr};
+    ProcessMessageManager::registerHandler(command, method);
 }
 
 }  // namespace
@@ -94,6 +90,9 @@ bool TestApplet::initialize(const char* commandLineArguments, InitializationStru
     if (throwOnInitialize) {
         throw std::bad_alloc();
     }
+    if (skipBaseInitialize) {
+        return true;
+    }
     return ProcessMessageManager::initialize(commandLineArguments, init);
 }
 
@@ -110,6 +109,7 @@ void FrameworkTest::SetUp()
     TestApplet::RegisterHandlers();
     TestApplet& applet = TheApplet();
     applet.throwOnInitialize = false;
+    applet.skipBaseInitialize = false;
     applet.factory = nullptr;
     applet.appletID.clear();
     applet.appletVersion.clear();

@@ -33,6 +33,7 @@ public:
     ProcessMessageOutput throws(const std::string& xml);        // std::bad_alloc
 
     bool throwOnInitialize = false;
+    bool skipBaseInitialize = false;  // an override that never calls the base's
     bool initialize(const char* commandLineArguments, InitializationStructure* init) override;
 
     /* What createInstance returns; unset (no factory) by default. */

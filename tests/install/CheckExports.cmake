@@ -1,12 +1,14 @@
 cmake_policy(SET CMP0057 NEW)
 # cmake -P script: every dynamic symbol that LIBRARY defines must be one of
-# its public names.
+# its public names, and every exported variable that the program can change
+# (one in .data or .bss) must be listed in DYNAMIC_LIST, so that it is one
+# object with a host executable's copy of it.
 execute_process(COMMAND nm -D --defined-only -C ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 set(public_classes "PelixUtils|StringUtils|Analytics|MessageObject|ProcessMessageManager|ProcessMessageOutput|ExternalGatewayBase|VerdlesBLMessageProcessor|ChildPanel|ContainerClient|ContainerClientInfo|KetraJumpUrlData|SelfUpdateData|ProxyCredentials|ActionReceiverClientInfo|AlertData|AlertWithListData|MessageDetails|StatusBarData|HeaderBarData|DockData|PinData|NotificationIconData|TrayNotificationData|NotificationsFilter|PrefsManagerClientInfo|PrefsManagerWrapper")
-set(allowed "^((typeinfo for |typeinfo name for |vtable for |VTT for |non-virtual thunk to )?(${public_classes})(::|$| )|GetMessageManager\\(\\)$|initialize$|processMessage$|finalize$|releaseOutputString$|kModuleName$|kLogMessageFnPtr$|pelixUtilsLogMessageFnPtr$|pelixUtilsLogger$|VERDLES_1\\.0$)")
+set(allowed "^((typeinfo for |typeinfo name for |vtable for |VTT for |non-virtual thunk to )?(${public_classes})(::|$| )|GetMessageManager\\(\\)$|HostLogSink\\(\\)$|initialize$|processMessage$|finalize$|releaseOutputString$|kModuleName$|kLogMessageFnPtr$|pelixUtilsLogMessageFnPtr$|pelixUtilsLogger$|VERDLES_1\\.0$)")
 string(REPLACE "\n" ";" lines "${out}")
 set(bad "")
 set(names "")
@@ -32,4 +34,45 @@ endforeach()
 string(REPLACE ";" "\n" all "${names}")
 if(NOT all MATCHES "PelixUtils::XMLParser::initWithXMLString")
   message(FATAL_ERROR "PelixUtils::XMLParser is not exported")
+endif()
+
+# No exported symbol is unique (STB_GNU_UNIQUE): one would keep the library
+# loaded after dlclose.
+execute_process(COMMAND readelf -W -C --dyn-syms ${LIBRARY} OUTPUT_VARIABLE dynamic_symbols)
+string(REGEX MATCHALL "[^\n]* UNIQUE [^\n]*" unique "${dynamic_symbols}")
+if(unique)
+  string(REPLACE ";" "\n  " unique "${unique}")
+  message(FATAL_ERROR "unique symbols, which make the library impossible to unload:\n  ${unique}")
+endif()
+
+# Writable exported variables and the dynamic list.
+execute_process(COMMAND readelf -W -S ${LIBRARY} OUTPUT_VARIABLE sections)
+string(REPLACE "\n" ";" section_lines "${sections}")
+set(writable_indexes "")
+foreach(line IN LISTS section_lines)
+  if(line MATCHES "^ *\\[ *([0-9]+)\\] (\\.data|\\.bss) ")
+    list(APPEND writable_indexes "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+file(READ ${DYNAMIC_LIST} list_text)
+string(REGEX REPLACE "/\\*([^*]|\\*[^/])*\\*/" "" list_text "${list_text}")
+execute_process(COMMAND readelf -W -C --dyn-syms ${LIBRARY} OUTPUT_VARIABLE symbols)
+string(REPLACE "\n" ";" symbol_lines "${symbols}")
+set(unlisted "")
+foreach(line IN LISTS symbol_lines)
+  if(line MATCHES "^ *[0-9]+: [0-9a-f]+ +[0-9]+ OBJECT +[A-Z]+ +DEFAULT +([0-9]+) (.*)$")
+    set(index "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "@.*$" "" name "${CMAKE_MATCH_2}")
+    if(index IN_LIST writable_indexes)
+      string(FIND "${list_text}" "${name}" at)
+      if(at EQUAL -1)
+        list(APPEND unlisted "${name}")
+      endif()
+    endif()
+  endif()
+endforeach()
+if(unlisted)
+  string(REPLACE ";" "\n  " unlisted "${unlisted}")
+  message(FATAL_ERROR "exported variables missing from ${DYNAMIC_LIST} "
+                      "(a host's copy of them would not be the library's):\n  ${unlisted}")
 endif()

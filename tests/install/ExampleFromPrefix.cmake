@@ -13,8 +13,8 @@ if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
 foreach(installed bin/verdles-host share/man/man1/verdles-host.1.gz
-        share/verdles-host/examples/default-session.xml lib/libVerdlesPanelFramework.a
-        lib/libVerdlesPanelSimHost.a include/VerdlesPanel/framework/simhost/SimulatedHost.h)
+        share/verdles-host/examples/default-session.xml ${LIBDIR}/libVerdlesPanelFramework.a
+        ${LIBDIR}/libVerdlesPanelSimHost.a include/VerdlesPanel/framework/simhost/SimulatedHost.h)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
@@ -23,22 +23,24 @@ endforeach()
 build_example(${prefix} ${WORK_DIR}/example)
 
 # The installed panel library and the example built from the prefix, in one
-# process.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env PANEL_LIBRARY=${prefix}/lib/libVerdlesPanel.so.1
-                        GREETER_LIBRARY=${WORK_DIR}/example/Greeter.so ${TWO_APPLETS_TEST}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(rc)
-  message(FATAL_ERROR "the installed panel and the example in one process:\n${out}${err}")
-endif()
+# process, and each unloaded and loaded again.
+foreach(test IN ITEMS ${TWO_APPLETS_TEST} ${RELOAD_TEST})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PANEL_LIBRARY=${prefix}/${LIBDIR}/libVerdlesPanel.so.1
+                          GREETER_LIBRARY=${WORK_DIR}/example/Greeter.so ${test}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "the installed panel and the example built from the prefix (${test}):\n${out}${err}")
+  endif()
+endforeach()
 
 # --- pkg-config -------------------------------------------------------------------------
 verdles_find_program(PKG_CONFIG pkg-config REQUIRED FOR "the installed .pc files' checks")
-set(pcdir ${prefix}/lib/pkgconfig)
+set(pcdir ${prefix}/${LIBDIR}/pkgconfig)
 # Only our own .pc files are visible: a consumer of the shared library needs
 # no dependency's development files. The tree is moved after installing, and
 # the .pc file finds the headers and the library where the tree is now.
 file(RENAME ${prefix} ${WORK_DIR}/moved)
-set(query ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${WORK_DIR}/moved/lib/pkgconfig ${PKG_CONFIG})
+set(query ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${WORK_DIR}/moved/${LIBDIR}/pkgconfig ${PKG_CONFIG})
 execute_process(COMMAND ${query} --cflags --libs verdles-panel
                 RESULT_VARIABLE rc OUTPUT_VARIABLE pc ERROR_VARIABLE pcerr)
 execute_process(COMMAND ${query} --variable=includedir verdles-panel
@@ -51,7 +53,7 @@ if(rc OR NOT pc MATCHES "-lVerdlesPanel")
 endif()
 get_filename_component(includedir ${includedir} REALPATH)
 get_filename_component(libdir ${libdir} REALPATH)
-if(NOT includedir STREQUAL "${WORK_DIR}/moved/include" OR NOT libdir STREQUAL "${WORK_DIR}/moved/lib")
+if(NOT includedir STREQUAL "${WORK_DIR}/moved/include" OR NOT libdir STREQUAL "${WORK_DIR}/moved/${LIBDIR}")
   message(FATAL_ERROR "the moved tree's .pc file points at ${includedir} and ${libdir}")
 endif()
 # An applet built by hand from the kit's .pc file.

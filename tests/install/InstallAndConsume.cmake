@@ -31,7 +31,7 @@ endif()
 # pkg-config finds the installed library too.
 verdles_find_program(PKG_CONFIG pkg-config FOR "the pkg-config check of the installed library")
 if(PKG_CONFIG)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${WORK_DIR}/prefix/lib/pkgconfig
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${WORK_DIR}/prefix/${LIBDIR}/pkgconfig
                           ${PKG_CONFIG} --libs --cflags verdles-panel
                   RESULT_VARIABLE rc OUTPUT_VARIABLE pc)
   if(rc OR NOT pc MATCHES "-lVerdlesPanel")

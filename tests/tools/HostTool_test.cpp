@@ -588,6 +588,13 @@ TEST(HostToolRun, AMissingExportIsNamed)
     const ToolRun run = runTool(VERDLES_TEST_PLUGIN_NO_FINALIZE);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("does not export finalize"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("applet_ldflags"), std::string::npos) << run.err;
+    // None exported: the kit's link options are named.
+    const ToolRun hidden = runTool(VERDLES_TEST_PLUGIN_HIDDEN);
+    EXPECT_EQ(hidden.exitCode, 2);
+    EXPECT_NE(hidden.err.find("does not export initialize, processMessage and finalize"), std::string::npos)
+        << hidden.err;
+    EXPECT_NE(hidden.err.find("applet_ldflags verdles-panel-framework"), std::string::npos) << hidden.err;
     const ToolRun missing = runTool("/nonexistent/plugin.so");
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("cannot load the plug-in"), std::string::npos) << missing.err;

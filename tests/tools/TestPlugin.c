@@ -34,6 +34,9 @@
  *   DATA_INITIALIZE exports initialize as a data object, not a function
  *   PLANTED         "Echo" crashes when its payload nests an <item> in an
  *                   <item> (a planted fault for the fuzzer to find)
+ *   HIDDEN          exports none of its entry points (linked with
+ *                   NoExports.map, as a module of the applet kit linked
+ *                   without the kit's link options)
  * and once not as a fault but as an applet that keeps state:
  *   STATEFUL        answers every handled command with a running count of
  *                   the messages before it (<added id="N" count="N"/>)

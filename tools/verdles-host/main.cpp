@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         case Mode::Compare: exitStatus = RunCompareMode(invocation.compare); break;
         case Mode::Fuzz: exitStatus = RunFuzzMode(invocation.fuzz); break;
         case Mode::Shell: exitStatus = RunShellMode(invocation.shell); break;
+        case Mode::NewApplet: exitStatus = RunNewAppletMode(invocation.newApplet); break;
         }
     } catch (const std::exception& error) {
         std::cerr << "verdles-host: " << error.what() << "\n";

@@ -4,12 +4,6 @@
 
 namespace verdles::detail {
 
-XPathCache& XPathCache::forThisThread()
-{
-    thread_local XPathCache cache;
-    return cache;
-}
-
 XPathCache::~XPathCache()
 {
     for (Entry& entry : recent) {

@@ -1,4 +1,5 @@
-// XPathCache — compiled queries, kept per thread.
+// XPathCache — compiled queries, kept per thread (in the thread's
+// XPathEvaluation).
 //
 // The records query every field by path, so the same few hundred query
 // texts are evaluated over and over; compiling once saves about a third of
@@ -30,8 +31,6 @@ struct CompiledQuery {
 class XPathCache {
 public:
     static constexpr std::size_t kCapacity = 512;
-
-    static XPathCache& forThisThread();
 
     XPathCache() = default;
     ~XPathCache();

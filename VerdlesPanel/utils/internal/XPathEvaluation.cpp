@@ -1,6 +1,5 @@
 #include <VerdlesPanel/utils/internal/XPathEvaluation.h>
 
-#include <VerdlesPanel/utils/internal/XPathCache.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
 namespace verdles::detail {
@@ -13,12 +12,6 @@ bool isSelectable(xmlNodePtr node)
 }
 
 }  // namespace
-
-XPathEvaluation& XPathEvaluation::forThisThread()
-{
-    thread_local XPathEvaluation evaluation;
-    return evaluation;
-}
 
 XPathEvaluation::~XPathEvaluation()
 {
@@ -63,7 +56,7 @@ bool XPathEvaluation::selectNodes(xmlDocPtr doc, const std::string& query, std::
                                   std::string& error)
 {
     nodes.clear();
-    const CompiledQuery* compiled = XPathCache::forThisThread().compile(query, error);
+    const CompiledQuery* compiled = cache.compile(query, error);
     if (compiled == nullptr) {
         return false;
     }
@@ -92,7 +85,7 @@ bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNo
                                   std::string& error)
 {
     first = nullptr;
-    const CompiledQuery* compiled = XPathCache::forThisThread().compile(query, error);
+    const CompiledQuery* compiled = cache.compile(query, error);
     if (compiled == nullptr) {
         return false;
     }

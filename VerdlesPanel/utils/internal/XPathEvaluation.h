@@ -1,13 +1,14 @@
 // XPathEvaluation — evaluates a query on a document and hands back the
-// selected nodes, with compiled expressions from the thread's XPathCache.
+// selected nodes, with compiled expressions from its XPathCache. Each thread
+// has one, in its XmlThreadState.
 //
-//   verdles::detail::XPathEvaluation& xpath = verdles::detail::XPathEvaluation::forThisThread();
+//   verdles::detail::XPathEvaluation& xpath = verdles::detail::XmlThreadState::current().xpath;
 //   std::string error;
 //   xmlNodePtr first = nullptr;
 //   if (xpath.selectFirst(doc, "//command/requestID", first, error) && first != nullptr) ...
 //
 // Simple paths are answered by walking the tree (SimplePath); for the rest,
-// one evaluation context serves every document of the thread: creating one
+// one evaluation context serves every document of its thread: creating one
 // registers the whole function library, which costs more than a typical
 // query, so it is made once and pointed at the document before each
 // evaluation. Its object cache keeps the result objects and node sets of
@@ -21,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include <VerdlesPanel/utils/internal/XPathCache.h>
+
 namespace verdles::detail {
 
 class XPathEvaluation {
 public:
-    static XPathEvaluation& forThisThread();
-
     XPathEvaluation() = default;
     ~XPathEvaluation();
     XPathEvaluation(const XPathEvaluation&) = delete;
@@ -47,6 +48,7 @@ private:
     // `error`.
     xmlXPathObjectPtr evaluate(xmlDocPtr doc, xmlXPathCompExprPtr compiled, std::string& error);
 
+    XPathCache cache;
     xmlXPathContextPtr context = nullptr;
 };
 

@@ -12,18 +12,27 @@ namespace {
 // Where libxml2 keeps this thread's handlers. Each accessor checks whether
 // it runs on the main thread, and the setters call several of them, so the
 // addresses are looked up once per thread: installing and restoring a
-// capture is then four loads and four stores per call.
+// capture is then four loads and four stores per call. Plain data with a
+// constant initialiser, filled on first use: nothing is registered with the
+// C runtime for it (see XmlThreadState.h).
 struct HandlerSlots {
-    xmlStructuredErrorFunc* structured = __xmlStructuredError();
-    void** structuredContext = __xmlStructuredErrorContext();
-    xmlGenericErrorFunc* generic = __xmlGenericError();
-    void** genericContext = __xmlGenericErrorContext();
+    xmlStructuredErrorFunc* structured;
+    void** structuredContext;
+    xmlGenericErrorFunc* generic;
+    void** genericContext;
 };
+
+thread_local HandlerSlots threadSlots = {nullptr, nullptr, nullptr, nullptr};
 
 const HandlerSlots& slotsOfThisThread()
 {
-    thread_local const HandlerSlots slots;
-    return slots;
+    if (threadSlots.structured == nullptr) {
+        threadSlots.structuredContext = __xmlStructuredErrorContext();
+        threadSlots.generic = __xmlGenericError();
+        threadSlots.genericContext = __xmlGenericErrorContext();
+        threadSlots.structured = __xmlStructuredError();
+    }
+    return threadSlots;
 }
 
 }  // namespace

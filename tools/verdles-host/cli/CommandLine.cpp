@@ -34,14 +34,21 @@ const char* const kFuzzSynopsis =
     "       [--findings DIR] [--json] [LIMITS]";
 const char* const kShellSynopsis =
     "verdles-host shell PLUGIN.so [--scenario FILE.xml | --applet-id ID] [LIMITS]";
+const char* const kNewAppletSynopsis = "verdles-host new-applet NAME [DIR]";
+const char* const kNewAppletDescription =
+    "Writes a new applet project on the installed kit into DIR (default ./NAME,\n"
+    "which must not exist or be empty): a CMakeLists.txt that finds VerdlesPanel,\n"
+    "the applet NAME with one handler (\"Hello\"), its GoogleTest test on the\n"
+    "simulated host, the scenario NAME-session.xml with expectations, and a\n"
+    "README. As written it builds, passes its tests and passes validate.";
 
 const char* const kSessionDescription =
     "Runs an applet plug-in under a simulated container host, in a process of its\n"
     "own: the scenario FILE.xml, or without one the panel's default session (for\n"
     "libVerdlesPanel.so) or a generic session (initialize as the applet id taken\n"
     "from the file name or --applet-id, one unknown command, finalize). PLUGIN.so\n"
-    "defaults to the scenario's <plugin>, then to libVerdlesPanel.so beside the\n"
-    "tool's folder. `verdles-host MODE --help` describes a mode.";
+    "defaults to the scenario's <plugin>, then to the libVerdlesPanel.so.1 installed\n"
+    "with the tool (or the build tree's). `verdles-host MODE --help` describes a mode.";
 const char* const kValidateDescription =
     "Runs every boundary check (--list names them) in a process of its own, in\n"
     "parallel, with the session of --scenario, the default or the generic one, and\n"
@@ -147,6 +154,7 @@ public:
         defineCompare();
         defineFuzz();
         defineShell();
+        defineNewApplet();
     }
 
     /* The mode to run, or Exit with the status. */
@@ -169,6 +177,8 @@ public:
             finishFuzz();
         } else if (shell->parsed()) {
             finishShell();
+        } else if (newApplet->parsed()) {
+            finishNewApplet();
         } else {
             finishSession();
         }
@@ -283,7 +293,8 @@ private:
         SessionArguments& session = invocation.session;
         formatter->synopsis(&app, std::string(kSessionSynopsis) + "\n       " + kValidateSynopsis +
                                       "\n       " + kCompareSynopsis + "\n       " + kFuzzSynopsis +
-                                      "\n       " + kShellSynopsis +
+                                      "\n       " + kShellSynopsis + "\n       " + kCompareSynopsis +
+                                      "\n       " + kNewAppletSynopsis +
                                       "\n       verdles-host --print-default-scenario"
                                       "\n       verdles-host --version");
         addSelection(app, session.selection, "the plug-in (default: the scenario's, then the panel)");
@@ -389,6 +400,19 @@ private:
         formatter->summary(shell, "drive the plug-in by hand, one command at a time");
         addSelection(*shell, arguments.selection, "the plug-in to drive");
         addLimits(*shell, arguments.limits, "for the plug-in's process, each command");
+    }
+
+    void defineNewApplet()
+    {
+        NewAppletArguments& arguments = invocation.newApplet;
+        newApplet = app.add_subcommand("new-applet", kNewAppletDescription);
+        newApplet->allow_extras();
+        newApplet->footer(kExitStatus);
+        formatter->synopsis(newApplet, kNewAppletSynopsis);
+        formatter->summary(newApplet, "write a new applet project that builds, tests and validates");
+        addText(*newApplet, "NAME", arguments.name, "", "the applet's name: its class, library and files")
+            ->required();
+        addText(*newApplet, "DIR", arguments.folder, "", "the project's folder (default: ./NAME)");
     }
 
     /* CLI11 reads "--diagram= x.so" as "--diagram x.so": the next argument
@@ -521,6 +545,13 @@ private:
         invocation.mode = Mode::Compare;
     }
 
+    void finishNewApplet()
+    {
+        rejectSessionArguments(*newApplet);
+        rejectExtras(*newApplet);
+        invocation.mode = Mode::NewApplet;
+    }
+
     Invocation& invocation;
     std::ostream& out;
     CLI::App app;
@@ -528,6 +559,7 @@ private:
     CLI::App* compare = nullptr;
     CLI::App* fuzz = nullptr;
     CLI::App* shell = nullptr;
+    CLI::App* newApplet = nullptr;
     std::shared_ptr<HelpFormatter> formatter;
     bool printDefaultScenario = false;
     bool printVersion = false;

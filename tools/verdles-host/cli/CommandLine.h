@@ -20,6 +20,7 @@
 
 #include "tools/verdles-host/modes/CompareMode.h"
 #include "tools/verdles-host/modes/FuzzMode.h"
+#include "tools/verdles-host/modes/NewAppletMode.h"
 #include "tools/verdles-host/modes/SessionMode.h"
 #include "tools/verdles-host/modes/ShellMode.h"
 #include "tools/verdles-host/modes/ValidateMode.h"
@@ -32,7 +33,8 @@ enum class Mode {
     Validate,
     Compare,
     Fuzz,
-    Shell
+    Shell,
+    NewApplet
 };
 
 struct Invocation {
@@ -43,6 +45,7 @@ struct Invocation {
     CompareArguments compare;
     FuzzArguments fuzz;
     ShellArguments shell;
+    NewAppletArguments newApplet;
 };
 
 /* Reads the command line. Help, the version and the default scenario go to

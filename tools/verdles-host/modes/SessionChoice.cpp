@@ -9,21 +9,39 @@ namespace VerdlesHost {
 
 namespace {
 
-/* libVerdlesPanel.so in the build folder that holds tools/verdles-host. */
-std::string bundledPlugin()
+/* The folder of the running tool. */
+std::string toolFolder()
 {
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
         return std::string();
     }
-    std::string dir(self, static_cast<std::size_t>(length));
-    for (int up = 0; up < 2; ++up) {
-        const std::size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+/* The panel library that goes with the tool: the installed one, in the
+   library folder of the tool's own prefix (VERDLES_HOST_BIN_TO_LIB is the
+   installed bin folder's path to it), or, in a build tree, the one in the
+   build folder whose tools/ holds the tool. */
+std::string bundledPlugin()
+{
+    const std::string dir = toolFolder();
+    if (dir.empty()) {
+        return std::string();
     }
-    const std::string candidate = dir + "/libVerdlesPanel.so";
-    return access(candidate.c_str(), R_OK) == 0 ? candidate : std::string();
+    const std::size_t slash = dir.rfind('/');
+    const std::string buildFolder = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+    const std::string candidates[] = {dir + "/" VERDLES_HOST_BIN_TO_LIB "/libVerdlesPanel.so.1",
+                                      buildFolder + "/libVerdlesPanel.so"};
+    for (const std::string& candidate : candidates) {
+        if (access(candidate.c_str(), R_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::string();
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ const Export kExports[] = {
     {"finalize", "_Z8finalizePKc"},
 };
 
+/* Why a shared module built from the applet kit exports none of the entry
+   points: they live in the kit's archive, and the linker keeps and exports
+   them only with the kit's applet link options. */
+const char kNoEntryPointsHint[] =
+    " (a module built from the applet kit needs its applet link options: link VerdlesPanel::Framework with "
+    "CMake, or add $(pkg-config --variable=applet_ldflags verdles-panel-framework) to the link line)";
+
 /* dlopen searches the library path for a bare file name; a file named on
    the command line is meant as a path. */
 std::string asPath(const std::string& path)
@@ -91,6 +98,9 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std:
             error += (index == 0 ? "" : index + 1 == missing.size() ? " and " : ", ") + missing[index];
         }
         error += "; an applet plug-in exports initialize, processMessage and finalize with C linkage";
+        if (missing.size() == 3) {
+            error += kNoEntryPointsHint;
+        }
         return nullptr;
     }
     library->entries.initialize = reinterpret_cast<PluginInitializeFn>(found[0]);

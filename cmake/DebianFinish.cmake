@@ -1,0 +1,22 @@
+# CPack post-build script: the runtime library package gets the ldconfig
+# trigger in place of the maintainer scripts CPack writes for it (which call
+# ldconfig themselves, as Debian no longer does).
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name ${deb} NAME)
+  if(NOT name MATCHES "^@VERDLES_RUNTIME_PACKAGE@_.*\\.deb$")
+    continue()
+  endif()
+  set(tree ${deb}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb -R ${deb} ${tree} RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "dpkg-deb -R failed on ${deb}")
+  endif()
+  file(REMOVE ${tree}/DEBIAN/postinst ${tree}/DEBIAN/postrm)
+  file(WRITE ${tree}/DEBIAN/triggers "activate-noawait ldconfig\n")
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz -b ${tree} ${deb} RESULT_VARIABLE rc OUTPUT_QUIET)
+  file(REMOVE_RECURSE ${tree})
+  if(rc)
+    message(FATAL_ERROR "dpkg-deb -b failed on ${deb}")
+  endif()
+endforeach()
