@@ -227,14 +227,8 @@ bool WriteRecording(const SessionRecord& record, const Scenario& scenario, const
 
 bool ReadRecording(const std::string& path, RecordedSession& recording, std::string& error)
 {
-    const std::string problem = InputFileProblem(path);
-    if (!problem.empty()) {
-        error = path + ": " + problem;
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be read";
+    std::ifstream file;
+    if (!OpenInputFile(path, file, error)) {
         return false;
     }
     recording = RecordedSession();

@@ -68,6 +68,21 @@ std::string InputFileProblem(const std::string& path)
     return std::string();
 }
 
+bool OpenInputFile(const std::string& path, std::ifstream& file, std::string& error)
+{
+    const std::string problem = InputFileProblem(path);
+    if (!problem.empty()) {
+        error = path + ": " + problem;
+        return false;
+    }
+    file.open(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return true;
+}
+
 std::string PluginFileProblem(const std::string& path)
 {
     std::string problem = InputFileProblem(path);

@@ -7,12 +7,18 @@
 #ifndef VERDLES_TOOLS_VERDLESHOST_SCENARIO_INPUTFILE_H
 #define VERDLES_TOOLS_VERDLESHOST_SCENARIO_INPUTFILE_H
 
+#include <fstream>
 #include <string>
 
 namespace VerdlesHost {
 
 /* Empty when `path` is readable and not a folder, else what it is. */
 std::string InputFileProblem(const std::string& path);
+
+/* Opens `path` for reading as binary into `file`; false, with the path and
+   what is wrong in `error`, when InputFileProblem finds something or the
+   open fails. */
+bool OpenInputFile(const std::string& path, std::ifstream& file, std::string& error);
 
 /* Empty when `path` is a readable ELF shared object for the machine the
    tool runs on, else what it is instead. */

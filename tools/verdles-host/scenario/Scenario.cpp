@@ -579,14 +579,8 @@ bool IsPanelLibrary(const std::string& pluginPath)
 
 bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error)
 {
-    const std::string problem = InputFileProblem(path);
-    if (!problem.empty()) {
-        error = path + ": " + problem;
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be read";
+    std::ifstream file;
+    if (!OpenInputFile(path, file, error)) {
         return false;
     }
     // One byte more than a scenario may hold tells it is too large, however
