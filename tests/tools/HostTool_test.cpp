@@ -915,6 +915,20 @@ TEST(HostToolRun, CoverageNamesWhatEachCommandGotAndMinCoverageFailsOnACommandNe
     EXPECT_NE(example.out.find("coverage: 6 of 6 listed commands sent"), std::string::npos) << example.out;
 }
 
+TEST(HostToolRun, AHostCallToAnInstanceIsNamedWithItInTheTraceAndTheDiagram)
+{
+    const std::string svg = output("greeter-instances.svg");
+    const ToolRun run = runTool(std::string(VERDLES_GREETER_APPLET) + " --scenario " + VERDLES_SOURCE_DIR +
+                                "/examples/applet/greeter-session.xml --diagram " + svg);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("host -> Greeter_BL  Notify #2  <notify>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("host -> Greeter_BL  Clicks #2  \"\"  => <clicks>2</clicks>"), std::string::npos);
+    EXPECT_NE(run.out.find("host -> Greeter_BL  Clicks  \"\"  => <clicks>1</clicks>"), std::string::npos);
+    const std::string diagram = readFile(svg);
+    EXPECT_NE(diagram.find(">Clicks #2<"), std::string::npos) << diagram;
+    EXPECT_NE(diagram.find(">Clicks<"), std::string::npos);
+}
+
 TEST(HostToolRun, TimelineIsWrittenBesideTheOtherOutputs)
 {
     const std::string timeline = output("cli-timeline.json");
