@@ -33,6 +33,7 @@ TEST(SharedSimplePathsTest, ParsersOnManyThreadsReadTheirOwnDocumentsThroughShar
     constexpr int kRounds = 200;
     std::vector<int> wrong(kThreads, 0);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &wrong] {
             const std::string own = "t" + std::to_string(t);

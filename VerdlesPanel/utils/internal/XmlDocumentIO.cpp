@@ -76,7 +76,7 @@ namespace {
 // with this much of it appended. Appending blanks never makes a text that
 // is not well-formed well-formed; a text refused that way is parsed again
 // as it is, so that the reason given is about the text itself.
-constexpr std::size_t kTrailingBlanks = 300;
+constexpr std::size_t kTrailingBlanks = 256;
 constexpr std::size_t kMostPaddedBytes = std::size_t{64} * 1024;
 
 // Parses UTF-8 (or converted) text; see ParseDocument.
