@@ -165,7 +165,7 @@ private:
                     return false;
                 }
                 if (part->content != nullptr) {
-                    AppendEscaped(asText(part->content), kXmlEscapes.attribute, out);
+                    AppendEscaped(asText(part->content), kAttributeEscapes, out);
                 }
             }
             out.append('"');
@@ -211,7 +211,7 @@ private:
                 return false;
             }
             if (current->content != nullptr) {
-                AppendEscaped(asText(current->content), kXmlEscapes.text, out);
+                AppendEscaped(asText(current->content), kTextEscapes, out);
             }
             return true;
         case XML_CDATA_SECTION_NODE: return cdata(current->content);

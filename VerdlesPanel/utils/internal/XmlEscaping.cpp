@@ -4,12 +4,12 @@ namespace verdles::detail {
 
 void AppendEscapedText(const char* text, std::string& out)
 {
-    AppendEscaped(text, kXmlEscapes.text, out);
+    AppendEscaped(text, kTextEscapes, out);
 }
 
 void AppendEscapedAttribute(const char* text, std::string& out)
 {
-    AppendEscaped(text, kXmlEscapes.attribute, out);
+    AppendEscaped(text, kAttributeEscapes, out);
 }
 
 }  // namespace verdles::detail

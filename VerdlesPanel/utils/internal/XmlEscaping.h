@@ -12,6 +12,7 @@
 #define VERDLES_UTILS_INTERNAL_XMLESCAPING_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace verdles::detail {
@@ -22,50 +23,53 @@ struct XmlEscape {
     std::size_t length = 0;
 };
 
-class XmlEscapeTables {
+// One place's rule: which bytes are escaped, and as what.
+class XmlEscapeRule {
     template <std::size_t N>
-    static constexpr void set(XmlEscape (&table)[256], char c, const char (&escaped)[N])
+    constexpr void set(char c, const char (&escaped)[N])
     {
-        table[static_cast<unsigned char>(c)] = XmlEscape{escaped, N - 1};
+        escapes[static_cast<unsigned char>(c)] = XmlEscape{escaped, N - 1};
     }
 
 public:
-    XmlEscape text[256] = {};       // in element text
-    XmlEscape attribute[256] = {};  // in attribute values
-
-    constexpr XmlEscapeTables()
+    // The rule of attribute values, or else of element text.
+    explicit constexpr XmlEscapeRule(bool forAttributes) : special(forAttributes ? "<>&\r\"\n\t" : "<>&\r")
     {
-        set(text, '<', "&lt;");
-        set(text, '>', "&gt;");
-        set(text, '&', "&amp;");
-        set(text, '\r', "&#13;");
-        for (int c = 0; c < 256; ++c) {
-            attribute[c] = text[c];
+        set('<', "&lt;");
+        set('>', "&gt;");
+        set('&', "&amp;");
+        set('\r', "&#13;");
+        if (forAttributes) {
+            set('"', "&quot;");
+            set('\n', "&#10;");
+            set('\t', "&#9;");
         }
-        set(attribute, '"', "&quot;");
-        set(attribute, '\n', "&#10;");
-        set(attribute, '\t', "&#9;");
     }
+
+    const char* special;          // the escaped bytes, as one text
+    XmlEscape escapes[256] = {};  // what each byte becomes
 };
 
-inline constexpr XmlEscapeTables kXmlEscapes;
+inline constexpr XmlEscapeRule kTextEscapes{false};
+inline constexpr XmlEscapeRule kAttributeEscapes{true};
 
-// Appends the NUL-terminated `text` to `out`, each byte as `escapes` has
-// it; runs of bytes written as they are go in one append.
+// Appends the NUL-terminated `text` to `out`, escaped by `rule`. Runs of
+// bytes written as they are go in one append, found by the C library's
+// scan.
 template <typename Out>
-void AppendEscaped(const char* text, const XmlEscape (&escapes)[256], Out& out)
+void AppendEscaped(const char* text, const XmlEscapeRule& rule, Out& out)
 {
-    const char* run = text;
-    const char* at = text;
-    for (; *at != 0; ++at) {
-        const XmlEscape& escape = escapes[static_cast<unsigned char>(*at)];
-        if (escape.length != 0) {
-            out.append(run, static_cast<std::size_t>(at - run));
-            out.append(escape.text, escape.length);
-            run = at + 1;
+    for (;;) {
+        const std::size_t run = std::strcspn(text, rule.special);
+        out.append(text, run);
+        text += run;
+        if (*text == 0) {
+            return;
         }
+        const XmlEscape& escape = rule.escapes[static_cast<unsigned char>(*text)];
+        out.append(escape.text, escape.length);
+        ++text;
     }
-    out.append(run, static_cast<std::size_t>(at - run));
 }
 
 // Appends the NUL-terminated `text`, escaped as element text.
