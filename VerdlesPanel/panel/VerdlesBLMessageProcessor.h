@@ -98,6 +98,11 @@ private:
     /* What SendMessageToChildPanels forwards with, one object per nesting depth. */
     MessageForwarder forwarder;
 
+    /* SendMessageToChildPanels on the host's record itself: the record
+       handler of the commands whose handlers only forward. */
+    ProcessMessageOutput forwardRecordToChildPanels(const MessageStruct& record);
+    /* Sends `event` to every child; the reply to `command`. */
+    ProcessMessageOutput forwardToChildPanels(MessageForwarder::Event& event, const char* command);
     void registerCommands();
     void replaceContainerClient();
     void unloadChildPanels();
