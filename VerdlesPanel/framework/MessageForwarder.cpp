@@ -46,11 +46,19 @@ MessageStruct recordOf(const MessageStruct& received)
     return record;
 }
 
+/* Whether a source field of `record` is empty: the manager's own value
+   goes in its place. */
+bool lacksSource(const MessageStruct& record)
+{
+    return record.sourceID[0] == '\0' || record.sourceVersion[0] == '\0' ||
+           record.sourceInstanceID[0] == '\0';
+}
+
 }  // namespace
 
 MessageForwarder::Event::Event(MessageForwarder& forwarder, ProcessMessageManager& manager,
                                const MessageObject& message, bool sendsDirectly)
-    : sender(manager), direct(sendsDirectly), received(recordOf(message))
+    : sender(manager), direct(sendsDirectly), received(recordOf(message)), fillsSource(lacksSource(received))
 {
     if (!direct) {
         lease.emplace(forwarder.kept);
@@ -60,7 +68,7 @@ MessageForwarder::Event::Event(MessageForwarder& forwarder, ProcessMessageManage
 
 MessageForwarder::Event::Event(MessageForwarder& forwarder, ProcessMessageManager& manager,
                                const MessageStruct& record, bool sendsDirectly)
-    : sender(manager), direct(sendsDirectly), received(recordOf(record))
+    : sender(manager), direct(sendsDirectly), received(recordOf(record)), fillsSource(lacksSource(received))
 {
     if (!direct) {
         lease.emplace(forwarder.kept);

@@ -111,8 +111,10 @@ public:
         ProcessMessageManager& sender;
         const bool direct;
         // Direct: the record every send starts from, pointing into the
-        // received message; its target and source fields are set per send.
+        // received message; its targets are set per send, and so are the
+        // source fields when one of them is empty (`fillsSource`).
         MessageStruct received;
+        bool fillsSource;
         // Not direct: the kept object that holds the retargeted copy.
         std::optional<verdles::detail::ReusableMessageObjects::Lease> lease;
 
@@ -164,9 +166,13 @@ public:
             MessageStruct record = received;
             record.targetID = targets;
             record.targetVersion = targets + idBytes;
-            record.sourceID = sourceText(received.sourceID, sender.appletID);
-            record.sourceVersion = sourceText(received.sourceVersion, sender.appletVersion);
-            record.sourceInstanceID = sourceText(received.sourceInstanceID, sender.appletInstanceID);
+            if (fillsSource) {
+                // Taken afresh each time: the manager's texts may change
+                // while the host has a send.
+                record.sourceID = sourceText(received.sourceID, sender.appletID);
+                record.sourceVersion = sourceText(received.sourceVersion, sender.appletVersion);
+                record.sourceInstanceID = sourceText(received.sourceInstanceID, sender.appletInstanceID);
+            }
             sender.gateway.sendRecordAndRead(&record, read);
         }
     };

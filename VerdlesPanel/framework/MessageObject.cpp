@@ -4,25 +4,6 @@
 
 #include <cstring>
 
-// Resizing and copying costs a third of assign()'s general replace, and
-// within the text's capacity neither allocates. A text that outgrows the
-// buffer is assigned: resize would fill the new buffer with zeros only to
-// overwrite them.
-void verdles::detail::AssignText(std::string& target, const char* text)
-{
-    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length > target.capacity()) {
-        target.assign(text, length);
-        return;
-    }
-    if (target.size() != length) {  // resize is a call even when nothing changes
-        target.resize(length);
-    }
-    if (length != 0) {
-        std::memcpy(&target[0], text, length);
-    }
-}
-
 void verdles::detail::AssignMessageRecord(MessageObject& target, const MessageStruct& source)
 {
     AssignText(target.targetType, source.targetType);

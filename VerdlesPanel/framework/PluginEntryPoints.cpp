@@ -85,11 +85,12 @@ const char* dispatch(const MessageStruct& record, ReleaseOutputFn* releaseOut)
         }
         return kNoReply;
     }
-    ProcessMessageOutput output;
     // A command whose handler reads the host's record itself copies nothing.
-    if (verdles::detail::DispatchRecord(*manager, record, output)) {
-        return output.GetOutput(releaseOut);
+    const char* reply = nullptr;
+    if (verdles::detail::DispatchRecord(*manager, record, releaseOut, reply)) {
+        return reply;
     }
+    ProcessMessageOutput output;
     verdles::detail::ReusableMessageObjects::Lease lease(incomingMessages());
     MessageObject& message = lease.object();
     verdles::detail::AssignMessageRecord(message, record);

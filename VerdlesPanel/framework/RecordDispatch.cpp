@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <VerdlesPanel/framework/ProcessMessageOutput.h>
 #include <VerdlesPanel/framework/internal/MessageRecordAssign.h>
 
 namespace {
@@ -27,11 +28,9 @@ struct RecordDispatchState {
     std::string commandKey;
 };
 
-RecordDispatchState& state()
-{
-    static RecordDispatchState kept;
-    return kept;
-}
+// Like the handler tables, filled from initialize on, not while the
+// library's objects are made.
+RecordDispatchState kept;
 
 // Up to this many entries a table is searched from end to end, by length
 // first: cheaper than a tree search's text comparisons.
@@ -74,7 +73,7 @@ ProcessMessageManager::MessageHandler::Method messageHandlerFor(const std::strin
 void ProcessMessageManager::addRecordHandler(const std::type_info& manager, MessageHandler::Method method,
                                              RecordHandler::Method fromRecord)
 {
-    std::vector<RecordEntry>& entries = state().entries;
+    std::vector<RecordEntry>& entries = kept.entries;
     for (RecordEntry& entry : entries) {
         if (*entry.manager == manager && entry.method == method) {
             entry.fromRecord = fromRecord;
@@ -87,7 +86,7 @@ void ProcessMessageManager::addRecordHandler(const std::type_info& manager, Mess
 ProcessMessageManager* verdles::detail::ManagerForRecord(const MessageStruct& record)
 {
     if (!ProcessMessageManager::mInstances.empty()) {
-        std::string& key = state().instanceKey;
+        std::string& key = kept.instanceKey;
         AssignText(key, record.targetInstanceID);
         ProcessMessageManager* instance = ProcessMessageManager::getInstance(key, false);
         if (instance != nullptr) {
@@ -98,9 +97,8 @@ ProcessMessageManager* verdles::detail::ManagerForRecord(const MessageStruct& re
 }
 
 bool verdles::detail::DispatchRecord(ProcessMessageManager& manager, const MessageStruct& record,
-                                     ProcessMessageOutput& output)
+                                     ReleaseOutputFn* releaseOut, const char*& reply)
 {
-    RecordDispatchState& kept = state();
     if (kept.entries.empty()) {
         return false;
     }
@@ -115,7 +113,8 @@ bool verdles::detail::DispatchRecord(ProcessMessageManager& manager, const Messa
         if (entry.method == method && *entry.manager == managerClass) {
             // Copied: a handler may register more while it runs.
             const ProcessMessageManager::RecordHandler::Method fromRecord = entry.fromRecord;
-            output = (manager.*fromRecord)(record);
+            const ProcessMessageOutput output = (manager.*fromRecord)(record);
+            reply = output.GetOutput(releaseOut);
             return true;
         }
     }

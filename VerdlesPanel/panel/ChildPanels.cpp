@@ -145,24 +145,14 @@ void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
     });
 }
 
-ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
-{
-    MessageForwarder::Event event(forwarder, *this, message, MessageForwarder::SendsThroughBase(*this));
-    return forwardToChildPanels(event, message.message.c_str());
-}
-
-ProcessMessageOutput VerdlesBLMessageProcessor::forwardRecordToChildPanels(const MessageStruct& record)
-{
-    MessageForwarder::Event event(forwarder, *this, record, MessageForwarder::SendsThroughBase(*this));
-    return forwardToChildPanels(event, record.message);
-}
-
-ProcessMessageOutput VerdlesBLMessageProcessor::forwardToChildPanels(MessageForwarder::Event& event,
+template <typename Received>
+ProcessMessageOutput VerdlesBLMessageProcessor::forwardToChildPanels(const Received& received,
                                                                      const char* command)
 {
     VERDLES_LOG(kHostLogDetail, verdles::detail::PanelIdentities::kLogComponent,
                 "Sending '%s' to child panels", command);
     const bool isSelfUpdateQuestion = isCanSelfUpdate(command);
+    MessageForwarder::Event event(forwarder, *this, received, MessageForwarder::SendsThroughBase(*this));
     // Every reply is read where the host left it, whatever the command:
     // the host hands out its text to be read, not only released.
     bool canSelfUpdate = true;
@@ -178,4 +168,14 @@ ProcessMessageOutput VerdlesBLMessageProcessor::forwardToChildPanels(MessageForw
     }
     return std::string(canSelfUpdate ? "<response><canSelfUpdate>1</canSelfUpdate></response>"
                                      : "<response><canSelfUpdate>0</canSelfUpdate></response>");
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
+{
+    return forwardToChildPanels(message, message.message.c_str());
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::forwardRecordToChildPanels(const MessageStruct& record)
+{
+    return forwardToChildPanels(record, record.message);
 }

@@ -101,8 +101,10 @@ private:
     /* SendMessageToChildPanels on the host's record itself: the record
        handler of the commands whose handlers only forward. */
     ProcessMessageOutput forwardRecordToChildPanels(const MessageStruct& record);
-    /* Sends `event` to every child; the reply to `command`. */
-    ProcessMessageOutput forwardToChildPanels(MessageForwarder::Event& event, const char* command);
+    /* Forwards `received` (the message or the host's record of it) to
+       every child; the reply to `command`. */
+    template <typename Received>
+    ProcessMessageOutput forwardToChildPanels(const Received& received, const char* command);
     void registerCommands();
     void replaceContainerClient();
     void unloadChildPanels();

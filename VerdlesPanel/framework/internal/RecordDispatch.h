@@ -4,8 +4,9 @@
  * would run, that handler run on the host's record, with nothing copied.
  *
  *   ProcessMessageManager* manager = verdles::detail::ManagerForRecord(*record);
- *   if (manager != nullptr && verdles::detail::DispatchRecord(*manager, *record, output)) {
- *       return output.GetOutput(releaseOut);
+ *   const char* reply = nullptr;
+ *   if (manager != nullptr && verdles::detail::DispatchRecord(*manager, *record, releaseOut, reply)) {
+ *       return reply;
  *   }
  *   // otherwise: a MessageObject copied from the record, and manager->processMessage
  *
@@ -17,7 +18,6 @@
 
 #include <VerdlesPanel/framework/PluginInterface.h>
 #include <VerdlesPanel/framework/ProcessMessageManager.h>
-#include <VerdlesPanel/framework/ProcessMessageOutput.h>
 
 namespace verdles::detail {
 
@@ -26,10 +26,11 @@ namespace verdles::detail {
 ProcessMessageManager* ManagerForRecord(const MessageStruct& record);
 
 /* Runs the record handler that stands for the handler `manager`'s
-   processMessage would run for the record's command, and puts its reply in
-   `output`; false (nothing ran) when there is none. */
-bool DispatchRecord(ProcessMessageManager& manager, const MessageStruct& record,
-                    ProcessMessageOutput& output);
+   processMessage would run for the record's command and sets `reply` to
+   its reply for the host (ProcessMessageOutput::GetOutput(releaseOut));
+   false (nothing ran) when there is none. */
+bool DispatchRecord(ProcessMessageManager& manager, const MessageStruct& record, ReleaseOutputFn* releaseOut,
+                    const char*& reply);
 
 }  // namespace verdles::detail
 
