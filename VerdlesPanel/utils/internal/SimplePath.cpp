@@ -24,7 +24,8 @@ bool startsName(unsigned char c)
 // Most elements a walk passes differ in the first byte already.
 bool isNamed(xmlNodePtr node, const std::string& name)
 {
-    return node->type == XML_ELEMENT_NODE && node->ns == nullptr && node->name[0] == name[0] &&
+    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
+           node->name[0] == static_cast<unsigned char>(name[0]) &&
            std::strcmp(reinterpret_cast<const char*>(node->name), name.c_str()) == 0;
 }
 
