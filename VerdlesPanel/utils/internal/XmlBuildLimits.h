@@ -36,6 +36,10 @@ public:
     bool refused() const { return !why_.empty(); }
     const std::string& why() const { return why_; }
 
+    // Whether any text the parser handed on was blanks only: without that,
+    // no text node of the document is blank, and nothing needs removing.
+    bool sawBlankText() const { return sawBlankText_; }
+
 private:
     static XmlBuildLimits* of(void* context);
     static void onStartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
@@ -61,6 +65,7 @@ private:
     xmlDictPtr dictionary_;
     std::size_t namesBefore_;
     std::string why_;
+    bool sawBlankText_ = false;
 };
 
 }  // namespace verdles::detail
