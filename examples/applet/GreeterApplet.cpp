@@ -39,6 +39,9 @@ bool GreeterApplet::initialize(const char* commandLineArguments, InitializationS
     registerHandler("Greet", &GreeterApplet::greet);
     registerHandler("Notify", &GreeterApplet::notify);
     registerHandler("GreetingClicked", &GreeterApplet::greetingClicked);  // takes the whole message
+    registerHandler("Clicks", &GreeterApplet::clickCount);
+    registerHandler("OpenGreeter", &GreeterApplet::openGreeter);
+    registerHandler("CloseGreeter", &GreeterApplet::closeGreeter);
     return true;
 }
 
@@ -96,6 +99,47 @@ ProcessMessageOutput GreeterApplet::greetingClicked(const MessageObject& message
     VERDLES_LOG(kHostLogNote, kLogComponent, "Greeting clicked (%d so far), from %s", clicks,
                 message.sourceID.c_str());
     return "Success";
+}
+
+ProcessMessageOutput GreeterApplet::clickCount(const std::string&)
+{
+    return "<clicks>" + std::to_string(clicks) + "</clicks>";
+}
+
+ProcessMessageOutput GreeterApplet::openGreeter(const std::string& payload)
+{
+    const std::string instance = textAt(payload, "/open/instance");
+    // An instance under the one manager's own id would take its messages.
+    if (this != GetMessageManager() || instance.empty() || instance == appletInstanceID) {
+        return "Failure";
+    }
+    if (ProcessMessageManager::getInstance(instance, true) == nullptr) {
+        return "Failure";
+    }
+    VERDLES_LOG(kHostLogNote, kLogComponent, "Greeter instance %s opened", instance.c_str());
+    return "Success";
+}
+
+ProcessMessageOutput GreeterApplet::closeGreeter(const std::string& payload)
+{
+    const std::string instance = textAt(payload, "/close/instance");
+    if (this != GetMessageManager() || !ProcessMessageManager::removeInstance(instance)) {
+        return "Failure";
+    }
+    VERDLES_LOG(kHostLogNote, kLogComponent, "Greeter instance %s closed", instance.c_str());
+    return "Success";
+}
+
+ProcessMessageManager* GreeterApplet::createInstance()
+{
+    const ProcessMessageManager* applet = GetMessageManager();
+    auto* instance = new GreeterApplet;
+    instance->isHighDPI = applet->isHighDPI;
+    instance->appletID = applet->appletID;
+    instance->appletVersion = applet->appletVersion;
+    instance->appletDIR = applet->appletDIR;
+    instance->gateway = applet->gateway;  // the host's callbacks, nothing else
+    return instance;
 }
 
 ProcessMessageManager* GetMessageManager()

@@ -3,26 +3,14 @@
 # its tests (unit test on the simulated host, scenario, validation) and
 # checks what the built applet exports. SANITIZE and EXPORTS_SCRIPT come
 # from the caller.
+include(${CMAKE_CURRENT_LIST_DIR}/ConsumerProject.cmake)
+
 function(build_example prefix work)
-  set(flags "")
-  if(SANITIZE)
-    set(flags "-fsanitize=address,undefined")
-  endif()
   set(source ${prefix}/share/VerdlesPanel/examples/applet)
   if(NOT EXISTS ${source}/CMakeLists.txt)
     message(FATAL_ERROR "no example applet project under ${prefix}")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${source} -B ${work}
-                          -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${flags}"
-                          -DCMAKE_BUILD_TYPE=RelWithDebInfo
-                  RESULT_VARIABLE rc)
-  if(rc)
-    message(FATAL_ERROR "example configure failed: ${rc}")
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${work} -j 2 RESULT_VARIABLE rc)
-  if(rc)
-    message(FATAL_ERROR "example build failed: ${rc}")
-  endif()
+  build_consumer_project("example" ${source} ${work} ${prefix} -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${work} --output-on-failure
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message("${out}${err}")

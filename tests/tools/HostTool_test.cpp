@@ -912,7 +912,21 @@ TEST(HostToolRun, CoverageNamesWhatEachCommandGotAndMinCoverageFailsOnACommandNe
         runTool(std::string(VERDLES_GREETER_APPLET) + " --scenario " + VERDLES_SOURCE_DIR +
                 "/examples/applet/greeter-session.xml --min-coverage");
     EXPECT_EQ(example.exitCode, 0) << example.out << example.err;
-    EXPECT_NE(example.out.find("coverage: 3 of 3 listed commands sent"), std::string::npos) << example.out;
+    EXPECT_NE(example.out.find("coverage: 6 of 6 listed commands sent"), std::string::npos) << example.out;
+}
+
+TEST(HostToolRun, AHostCallToAnInstanceIsNamedWithItInTheTraceAndTheDiagram)
+{
+    const std::string svg = output("greeter-instances.svg");
+    const ToolRun run = runTool(std::string(VERDLES_GREETER_APPLET) + " --scenario " + VERDLES_SOURCE_DIR +
+                                "/examples/applet/greeter-session.xml --diagram " + svg);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("host -> Greeter_BL  Notify #2  <notify>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("host -> Greeter_BL  Clicks #2  \"\"  => <clicks>2</clicks>"), std::string::npos);
+    EXPECT_NE(run.out.find("host -> Greeter_BL  Clicks  \"\"  => <clicks>1</clicks>"), std::string::npos);
+    const std::string diagram = readFile(svg);
+    EXPECT_NE(diagram.find(">Clicks #2<"), std::string::npos) << diagram;
+    EXPECT_NE(diagram.find(">Clicks<"), std::string::npos);
 }
 
 TEST(HostToolRun, TimelineIsWrittenBesideTheOtherOutputs)
@@ -1069,7 +1083,7 @@ TEST(HostToolBrowser, TheExampleAppletsReportDrawsItsTrayNotificationAtTheStepTh
     for (const char* text : {"Hello", "Ada was greeted", "GreetingClicked", "&lt;TrayNotificationData&gt;"}) {
         EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
     }
-    EXPECT_EQ(countOf(dom, "data-record="), 1u);  // the only record the session sends
+    EXPECT_EQ(countOf(dom, "data-record="), 2u);  // one notification from each instance
     // For a person to look at: the artefact of the test run.
     EXPECT_TRUE(screenshot(report, output("greeter-report.png")));
 }

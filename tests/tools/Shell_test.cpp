@@ -72,7 +72,8 @@ TEST(Shell, SendsScriptsRepliesAndSavesASessionThatPlaysBackAsItWent)
               std::string::npos);
     EXPECT_NE(run.out.find(". Notify  Notify  <notify><title>T</title>"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("no shell command is named \"sned\" (did you mean 'send'?)"), std::string::npos);
-    EXPECT_NE(run.out.find("saved 8 steps and 6 expected replies to " + saved), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("saved 15 steps and 13 expected replies to " + saved), std::string::npos)
+        << run.out;
     // The container's new answer holds for the whole session: the scenario's own Notify now gets it too.
     EXPECT_NE(run.out.find("note: step 4 (notify) now gets false, was true"), std::string::npos) << run.out;
     const std::string unnamed = "host -> Greeter_BL  Greet  \"\"";
@@ -81,7 +82,7 @@ TEST(Shell, SendsScriptsRepliesAndSavesASessionThatPlaysBackAsItWent)
     // Played back: the same replies, the scripted "false" among them.
     const ToolRun replay = runTool(saved);
     EXPECT_EQ(replay.exitCode, 0) << replay.out;
-    EXPECT_NE(replay.out.find("expectations: 6 passed, 0 failed"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("expectations: 13 passed, 0 failed"), std::string::npos) << replay.out;
     EXPECT_NE(readFile(saved).find("<reply name=\"the reply to Notify\" step=\"Notify\">false</reply>"),
               std::string::npos)
         << readFile(saved);

@@ -32,9 +32,11 @@ protected:
         EXPECT_EQ(host->outstandingReplies(), 0u);
     }
 
-    SimulatedHost::PluginReply send(const std::string& command, const std::string& payload = "")
+    SimulatedHost::PluginReply send(const std::string& command, const std::string& payload = "",
+                                    const std::string& instance = "")
     {
         MessageObject message;
+        message.targetInstanceID = instance;
         message.targetType = "Applet";
         message.targetID = "Greeter_BL";
         message.sourceID = GreeterApplet::kContainerID;
@@ -114,6 +116,57 @@ TEST_F(GreeterTest, CountsClicksAndLogsThemUnderItsOwnModuleName)
             EXPECT_EQ(line.module, "Greeter") << line.text;
         }
     }
+}
+
+TEST_F(GreeterTest, EachInstanceCountsTheClicksOnItsOwnNotifications)
+{
+    ASSERT_EQ(send("OpenGreeter", "<open><instance>2</instance></open>").text, "Success");
+
+    // The second instance sends with the applet's identity through the
+    // host's callbacks, and names itself as the receiver of the click.
+    host->route("Applet", GreeterApplet::kContainerID, "ShowTrayNotification",
+                SimulatedHost::Reply::Text("true"));
+    EXPECT_EQ(send("Notify", "<notify><title>T</title><message>M</message></notify>", "2").text, "true");
+    ASSERT_EQ(host->sent().size(), 1u);
+    EXPECT_EQ(host->sent().front().sourceID, "Greeter_BL");
+    EXPECT_EQ(host->sent().front().sourceInstanceID, "2");
+    EXPECT_EQ(TrayNotificationData(host->sent().front().xmlData).actionReceiverClientInfo.instanceId, "2");
+
+    send("GreetingClicked", "", "2");
+    send("GreetingClicked", "", "2");
+    send("GreetingClicked", "", "7");  // the one manager's own id
+    send("GreetingClicked", "", "3");  // no such instance: the one manager
+    EXPECT_EQ(send("Clicks", "", "2").text, "<clicks>2</clicks>");
+    EXPECT_EQ(send("Clicks").text, "<clicks>2</clicks>");
+
+    ASSERT_EQ(send("CloseGreeter", "<close><instance>2</instance></close>").text, "Success");
+    EXPECT_EQ(send("Clicks", "", "2").text, "<clicks>2</clicks>");  // now the one manager's
+    send("GreetingClicked", "", "2");
+    EXPECT_EQ(send("Clicks").text, "<clicks>3</clicks>");
+    EXPECT_TRUE(host->logged("Greeter instance 2 opened"));
+    EXPECT_TRUE(host->logged("Greeter instance 2 closed"));
+}
+
+TEST_F(GreeterTest, OnlyTheOneManagerOpensAndClosesInstancesUnderNewIds)
+{
+    ASSERT_EQ(send("OpenGreeter", "<open><instance>2</instance></open>").text, "Success");
+    const struct {
+        const char* command;
+        const char* payload;
+        const char* instance;
+    } refused[] = {
+        {"OpenGreeter", "<open/>", ""},                                  // no id
+        {"OpenGreeter", "<open><instance>7</instance></open>", ""},      // the one manager's id
+        {"OpenGreeter", "<open><instance>3</instance></open>", "2"},     // sent to an instance
+        {"CloseGreeter", "<close><instance>2</instance></close>", "2"},  // closing itself
+        {"CloseGreeter", "<close><instance>3</instance></close>", ""},   // none under that id
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(send(c.command, c.payload, c.instance).text, "Failure") << c.command << " " << c.payload;
+    }
+    EXPECT_EQ(ProcessMessageManager::getInstance("3", false), nullptr);
+    EXPECT_NE(ProcessMessageManager::getInstance("2", false), nullptr);
+    // finalize destroys the instances still open (TearDown checks it succeeds).
 }
 
 TEST_F(GreeterTest, AnUnknownCommandGetsTheEmptyReply)

@@ -322,14 +322,26 @@ private:
         addLimits(app, session.limits, "for the plug-in's process");
     }
 
+    /* A mode of the tool, with its synopsis and one-line summary for the
+       help and the footer under its options. Extras are allowed so that an
+       unknown argument is named by our own message, after parsing. */
+    CLI::App* addMode(const char* name, const char* description, const char* synopsis, const char* summary,
+                      const std::string& footer)
+    {
+        CLI::App* mode = app.add_subcommand(name, description);
+        mode->allow_extras();
+        mode->footer(footer);
+        formatter->synopsis(mode, synopsis);
+        formatter->summary(mode, summary);
+        return mode;
+    }
+
     void defineValidate()
     {
         ValidateArguments& arguments = invocation.validate;
-        validate = app.add_subcommand("validate", kValidateDescription);
-        validate->allow_extras();
-        validate->footer(std::string("The checks:\n") + checkList() + "\n" + kExitStatus);
-        formatter->synopsis(validate, kValidateSynopsis);
-        formatter->summary(validate, "boundary checks that any applet plug-in must pass");
+        validate = addMode("validate", kValidateDescription, kValidateSynopsis,
+                           "boundary checks that any applet plug-in must pass",
+                           std::string("The checks:\n") + checkList() + "\n" + kExitStatus);
         addSelection(*validate, arguments.selection, "the plug-in to check");
         validate->add_flag("--json", arguments.json, "the results as JSON Lines instead of the table");
         addText(*validate, "--junit", arguments.junit, "FILE.xml",
@@ -354,11 +366,8 @@ private:
     void defineCompare()
     {
         CompareArguments& arguments = invocation.compare;
-        compare = app.add_subcommand("compare", kCompareDescription);
-        compare->allow_extras();
-        compare->footer(kExitStatus);
-        formatter->synopsis(compare, kCompareSynopsis);
-        formatter->summary(compare, "replay a recorded session against a build");
+        compare = addMode("compare", kCompareDescription, kCompareSynopsis,
+                          "replay a recorded session against a build", kExitStatus);
         addText(*compare, "FILE.jsonl", arguments.recording, "", "the recorded session (--record)")
             ->required();
         addText(*compare, "PLUGIN.so", arguments.plugin, "",
@@ -372,13 +381,9 @@ private:
     void defineFuzz()
     {
         FuzzArguments& arguments = invocation.fuzz;
-        fuzz = app.add_subcommand("fuzz", kFuzzDescription);
-        fuzz->allow_extras();
-        fuzz->footer(
-            std::string("Exit status: 0 no fault found; 1 a fault found; 2 a usage, scenario or load "
-                        "error."));
-        formatter->synopsis(fuzz, kFuzzSynopsis);
-        formatter->summary(fuzz, "send an applet's commands mutated payloads, keep what fails");
+        fuzz = addMode("fuzz", kFuzzDescription, kFuzzSynopsis,
+                       "send an applet's commands mutated payloads, keep what fails",
+                       "Exit status: 0 no fault found; 1 a fault found; 2 a usage, scenario or load error.");
         addSelection(*fuzz, arguments.selection, "the plug-in to fuzz");
         addNumber(*fuzz, "--seconds", arguments.seconds, kSecondsRange, "SECONDS",
                   "how long to run (default 60; minimising not counted)");
@@ -393,11 +398,9 @@ private:
     void defineShell()
     {
         ShellArguments& arguments = invocation.shell;
-        shell = app.add_subcommand("shell", kShellDescription);
-        shell->allow_extras();
-        shell->footer("Exit status: 0 the shell was left; 2 a usage, scenario or load error.");
-        formatter->synopsis(shell, kShellSynopsis);
-        formatter->summary(shell, "drive the plug-in by hand, one command at a time");
+        shell = addMode("shell", kShellDescription, kShellSynopsis,
+                        "drive the plug-in by hand, one command at a time",
+                        "Exit status: 0 the shell was left; 2 a usage, scenario or load error.");
         addSelection(*shell, arguments.selection, "the plug-in to drive");
         addLimits(*shell, arguments.limits, "for the plug-in's process, each command");
     }
@@ -405,11 +408,8 @@ private:
     void defineNewApplet()
     {
         NewAppletArguments& arguments = invocation.newApplet;
-        newApplet = app.add_subcommand("new-applet", kNewAppletDescription);
-        newApplet->allow_extras();
-        newApplet->footer(kExitStatus);
-        formatter->synopsis(newApplet, kNewAppletSynopsis);
-        formatter->summary(newApplet, "write a new applet project that builds, tests and validates");
+        newApplet = addMode("new-applet", kNewAppletDescription, kNewAppletSynopsis,
+                            "write a new applet project that builds, tests and validates", kExitStatus);
         addText(*newApplet, "NAME", arguments.name, "", "the applet's name: its class, library and files")
             ->required();
         addText(*newApplet, "DIR", arguments.folder, "", "the project's folder (default: ./NAME)");

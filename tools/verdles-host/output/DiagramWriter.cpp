@@ -238,11 +238,14 @@ std::string SequenceDiagram(const SessionRecord& record)
     }
     const std::set<std::size_t> failedSteps = record.failedSteps();
     const std::map<std::string, std::set<std::string>> instances = instancesOf(record);
+    // A host call names the instance it addressed, as in the trace.
     auto labelOf = [&instances](const TraceEvent& event) {
+        const std::string& instance = event.record.targetInstanceID;
         const auto found = instances.find(event.to);
-        return found != instances.end() && found->second.size() > 1
-                   ? event.command + " #" + event.record.targetInstanceID
-                   : event.command;
+        const bool named = event.kind == TraceEvent::Kind::Call
+                               ? !instance.empty()
+                               : found != instances.end() && found->second.size() > 1;
+        return named ? event.command + " #" + instance : event.command;
     };
     // Each host call's reply comes after everything the call caused.
     int y = kHeader;
@@ -263,7 +266,7 @@ std::string SequenceDiagram(const SessionRecord& record)
             const bool failed = failedSteps.count(event.step) != 0;
             svg.add(svg.root(), "text", (failed ? kCross : "") + number(static_cast<int>(event.step) + 1),
                     {{"class", failed ? "step failed" : "step"}, {"x", "4"}, {"y", number(y - 4)}});
-            arrow(svg, column[event.from], column[event.to], y, false, event.command,
+            arrow(svg, column[event.from], column[event.to], y, false, labelOf(event),
                   event.command + "\n" + event.payload.full, failed);
             openCall = &event;
         } else if (event.kind == TraceEvent::Kind::Fault) {

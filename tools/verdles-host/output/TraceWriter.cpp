@@ -118,8 +118,12 @@ void TraceWriter::writeMessage(const TraceEvent& event)
     std::ostringstream number;
     number << std::setw(4) << ++sequence << " ";
     const std::string route = event.from + " -> " + event.to;
+    // A host call to one of several instances of the plug-in names it, as
+    // the host addressed it.
+    const std::string& instance = event.record.targetInstanceID;
+    const std::string command = call && !instance.empty() ? event.command + " #" + instance : event.command;
     out << number.str() << indent << paint(call ? kCyan : kGreen, route) << "  "
-        << paint(call ? kBold : "0", event.command);
+        << paint(call ? kBold : "0", command);
     if (!verbose) {
         if (!call || event.function == "processMessage" || !event.payload.compact.empty()) {
             out << "  " << shown(event.payload, kPayloadWidth);
