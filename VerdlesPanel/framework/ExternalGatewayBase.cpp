@@ -32,34 +32,36 @@ std::string ExternalGatewayBase::sendMessage(const MessageObject& message)
     return reply;
 }
 
+void ExternalGatewayBase::CopyReply(const char* text, std::string& reply) noexcept
+{
+    try {
+        // Within the capacity, resizing and copying is cheaper than
+        // assign()'s general replace, and neither allocates. A reply that
+        // outgrows the buffer is assigned: resize would fill the new
+        // buffer with zeros only to overwrite them.
+        const std::size_t length = std::strlen(text);
+        if (length > reply.capacity()) {
+            reply.assign(text, length);
+            return;
+        }
+        if (reply.size() != length) {  // resize is a call even when nothing changes
+            reply.resize(length);
+        }
+        std::memcpy(&reply[0], text, length);
+    } catch (...) {
+        // Out of memory: the reply is lost, but the host's buffer is
+        // still handed back.
+        reply.clear();
+    }
+}
+
 void ExternalGatewayBase::sendRecord(MessageStruct* record, std::string* reply)
 {
-    ReleaseOutputFn release = nullptr;
-    const char* text = sendMessageFnPtr != nullptr ? sendMessageFnPtr(record, &release) : nullptr;
-    if (text == nullptr) {
+    sendRecordAndRead(record, [reply](const char* text) {
         if (reply != nullptr) {
-            reply->clear();
+            CopyReply(text, *reply);
         }
-        return;
-    }
-    if (reply != nullptr) {
-        try {
-            // Resizing and copying is cheaper than assign()'s general
-            // replace, and within the capacity neither allocates.
-            const std::size_t length = std::strlen(text);
-            if (reply->size() != length) {  // resize is a call even when nothing changes
-                reply->resize(length);
-            }
-            std::memcpy(&(*reply)[0], text, length);
-        } catch (...) {
-            // Out of memory: the reply is lost, but the host's buffer is
-            // still handed back below.
-            reply->clear();
-        }
-    }
-    if (release != nullptr) {
-        release(text);
-    }
+    });
 }
 
 std::string ExternalGatewayBase::sendMessageToCore(MessageObject& message)

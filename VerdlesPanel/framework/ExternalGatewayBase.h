@@ -6,9 +6,10 @@
  *   std::string reply = gateway.sendMessageToHost(message);
  *
  * Every manager embeds one; clients that send on the library's behalf
- * borrow a pointer to it. The reply is copied before the host's buffer is
- * released with the release function the host handed back, and no pointer
- * into the sent record outlives the call. Never throws.
+ * borrow a pointer to it. The reply is copied (or read in place, with
+ * sendRecord and a reader) before the host's buffer is released with the
+ * release function the host handed back, and no pointer into the sent
+ * record outlives the call. Never throws.
  */
 #ifndef VERDLES_FRAMEWORK_EXTERNALGATEWAYBASE_H
 #define VERDLES_FRAMEWORK_EXTERNALGATEWAYBASE_H
@@ -46,6 +47,27 @@ public:
        none came or it cannot be copied) and hands the host's buffer back.
        A caller that sends many records reuses one `reply` text. */
     void sendRecord(MessageStruct* record, std::string* reply);
+    /* The same with the reply read where the host left it: read(text)
+       gets the reply ("" when none came), valid only during that call,
+       before the host's buffer is handed back. No copy. `read` must not
+       throw. */
+    template <typename Read>
+    void sendRecordAndRead(MessageStruct* record, Read&& read)
+    {
+        ReleaseOutputFn release = nullptr;
+        const char* text = sendMessageFnPtr != nullptr ? sendMessageFnPtr(record, &release) : nullptr;
+        if (text == nullptr) {
+            read("");
+            return;
+        }
+        read(text);
+        if (release != nullptr) {
+            release(text);
+        }
+    }
+    /* Copies `text` into `reply` (empty when it cannot be copied), reusing
+       its buffer. */
+    static void CopyReply(const char* text, std::string& reply) noexcept;
     /* Sets the message's targetType to "Core" and sends it. */
     std::string sendMessageToCore(MessageObject& message);
     /* Sets the message's targetType to "ProcessExe" and sends it. */

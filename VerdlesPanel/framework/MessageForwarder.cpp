@@ -1,34 +1,26 @@
 #include <VerdlesPanel/framework/MessageForwarder.h>
 
+#include <VerdlesPanel/framework/internal/MessageRecordAssign.h>
+
 #include <cstring>
 
 namespace {
 
 const char kAppletTargetType[] = "Applet";
+const char kEmpty[] = "";
 
-/* A source field as the base sendMessage sends it: as received, or the
-   manager's own value when the received one is empty. */
-const char* sourceText(const std::string& received, const std::string& own)
-{
-    return (received.empty() ? own : received).c_str();
-}
-
-/* The record the base sendMessage would hand the gateway for a copy of
-   `message` retargeted to "Applet" `targetID` `targetVersion`; it points
-   into its arguments. Every field is set one by one: zeroing the record
-   first costs more than the rest together. */
-MessageStruct retargetedRecord(const MessageObject& message, const ProcessMessageManager& sender,
-                               const char* targetID, const char* targetVersion)
+/* The fields every retargeted record shares, pointing into `message`. */
+MessageStruct recordOf(const MessageObject& message)
 {
     MessageStruct record;
     record.structVersion = 2;
     record.targetType = kAppletTargetType;
-    record.targetID = targetID;
-    record.targetVersion = targetVersion;
+    record.targetID = kEmpty;
+    record.targetVersion = kEmpty;
     record.targetInstanceID = message.targetInstanceID.c_str();
-    record.sourceID = sourceText(message.sourceID, sender.appletID);
-    record.sourceVersion = sourceText(message.sourceVersion, sender.appletVersion);
-    record.sourceInstanceID = sourceText(message.sourceInstanceID, sender.appletInstanceID);
+    record.sourceID = message.sourceID.c_str();
+    record.sourceVersion = message.sourceVersion.c_str();
+    record.sourceInstanceID = message.sourceInstanceID.c_str();
     record.message = message.message.c_str();
     record.xmlData = message.xmlData.c_str();
     record.isAsync = message.isAsync;
@@ -39,50 +31,81 @@ MessageStruct retargetedRecord(const MessageObject& message, const ProcessMessag
     return record;
 }
 
-/* Copies of the target's id and version in `buffer` ("id\0version\0"): one
-   resize and two copies, no allocation once the buffer is large enough.
-   Returns the version's copy; the id's is the buffer. */
-const char* copyTarget(const std::string& targetID, const std::string& targetVersion, std::string& buffer)
+/* The same from a received record, read as MessageObject(record) reads
+   it: requestID only from version 2 on, a null one as empty. */
+MessageStruct recordOf(const MessageStruct& received)
 {
-    const std::size_t idLength = targetID.size();
-    const std::size_t versionLength = targetVersion.size();
-    if (buffer.size() != idLength + versionLength + 1) {  // resize is a call even when nothing changes
-        buffer.resize(idLength + versionLength + 1);
+    MessageStruct record = received;
+    record.structVersion = 2;
+    record.targetType = kAppletTargetType;
+    record.targetID = kEmpty;
+    record.targetVersion = kEmpty;
+    if (received.structVersion < 2 || received.requestID == nullptr) {
+        record.requestID = kEmpty;
     }
-    char* const text = &buffer[0];
-    std::memcpy(text, targetID.c_str(), idLength + 1);
-    std::memcpy(text + idLength + 1, targetVersion.c_str(), versionLength + 1);  // into the final NUL
-    return text + idLength + 1;
+    return record;
+}
+
+/* Whether a source field of `record` is empty: the manager's own value
+   goes in its place. */
+bool lacksSource(const MessageStruct& record)
+{
+    return record.sourceID[0] == '\0' || record.sourceVersion[0] == '\0' ||
+           record.sourceInstanceID[0] == '\0';
 }
 
 }  // namespace
 
 MessageForwarder::Event::Event(MessageForwarder& forwarder, ProcessMessageManager& manager,
                                const MessageObject& message, bool sendsDirectly)
-    : sender(manager), received(message), direct(sendsDirectly), lease(forwarder.kept)
+    : sender(manager), direct(sendsDirectly), received(recordOf(message)), fillsSource(lacksSource(received))
 {
     if (!direct) {
-        lease.object() = message;  // the one copy, into buffers that already fit
+        lease.emplace(forwarder.kept);
+        lease->object() = message;  // the one copy, into buffers that already fit
+    }
+}
+
+MessageForwarder::Event::Event(MessageForwarder& forwarder, ProcessMessageManager& manager,
+                               const MessageStruct& record, bool sendsDirectly)
+    : sender(manager), direct(sendsDirectly), received(recordOf(record)), fillsSource(lacksSource(received))
+{
+    if (!direct) {
+        lease.emplace(forwarder.kept);
+        verdles::detail::AssignMessageRecord(lease->object(), record);  // the one copy
     }
 }
 
 void MessageForwarder::Event::sendToApplet(const std::string& targetID, const std::string& targetVersion,
                                            std::string& reply)
 {
-    MessageObject& copy = lease.object();
-    if (direct) {
-        // Built afresh for each send, field by field: the host may have
-        // written into the last one, and copying a whole prepared record
-        // stalls on loads of the stores just made.
-        const char* version = copyTarget(targetID, targetVersion, copy.targetID);
-        MessageStruct record = retargetedRecord(received, sender, copy.targetID.c_str(), version);
-        sender.gateway.sendRecord(&record, &reply);
+    sendToAppletAndRead(targetID, targetVersion,
+                        [&reply](const char* text) { ExternalGatewayBase::CopyReply(text, reply); });
+}
+
+void MessageForwarder::Event::sendToApplet(const std::string& targetID, const std::string& targetVersion,
+                                           ReplyReader read, void* context)
+{
+    if (!direct) {
+        const std::string reply = sendCopy(targetID, targetVersion);
+        read(reply.c_str(), context);
         return;
     }
+    const std::size_t idBytes = targetID.size() + 1;
+    const std::size_t bytes = idBytes + targetVersion.size() + 1;
+    std::string targets(bytes, '\0');  // long ones: the short ones take the inline path
+    copyTargets(&targets[0], targetID, targetVersion, idBytes, bytes);
+    auto reader = [read, context](const char* text) { read(text, context); };
+    sendDirect(targets.c_str(), idBytes, reader);
+}
+
+std::string MessageForwarder::Event::sendCopy(const std::string& targetID, const std::string& targetVersion)
+{
+    MessageObject& copy = lease->object();
     copy.targetID = targetID;
     copy.targetVersion = targetVersion;
     if (copy.targetType != kAppletTargetType) {  // a compare is cheaper than an assignment
         copy.targetType = kAppletTargetType;
     }
-    reply = sender.sendMessage(copy);
+    return sender.sendMessage(copy);
 }

@@ -4,42 +4,19 @@
 
 #include <cstring>
 
-namespace {
-
-// Resizing and copying costs a third of assign()'s general replace, and
-// within the text's capacity neither allocates. A text that outgrows the
-// buffer is assigned: resize would fill the new buffer with zeros only to
-// overwrite them.
-void assignText(std::string& target, const char* text)
-{
-    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length > target.capacity()) {
-        target.assign(text, length);
-        return;
-    }
-    if (target.size() != length) {  // resize is a call even when nothing changes
-        target.resize(length);
-    }
-    if (length != 0) {
-        std::memcpy(&target[0], text, length);
-    }
-}
-
-}  // namespace
-
 void verdles::detail::AssignMessageRecord(MessageObject& target, const MessageStruct& source)
 {
-    assignText(target.targetType, source.targetType);
-    assignText(target.targetID, source.targetID);
-    assignText(target.targetVersion, source.targetVersion);
-    assignText(target.targetInstanceID, source.targetInstanceID);
-    assignText(target.sourceID, source.sourceID);
-    assignText(target.sourceVersion, source.sourceVersion);
-    assignText(target.sourceInstanceID, source.sourceInstanceID);
+    AssignText(target.targetType, source.targetType);
+    AssignText(target.targetID, source.targetID);
+    AssignText(target.targetVersion, source.targetVersion);
+    AssignText(target.targetInstanceID, source.targetInstanceID);
+    AssignText(target.sourceID, source.sourceID);
+    AssignText(target.sourceVersion, source.sourceVersion);
+    AssignText(target.sourceInstanceID, source.sourceInstanceID);
     // Older hosts send version 1 records, whose requestID slot is not theirs.
-    assignText(target.requestID, source.structVersion >= 2 ? source.requestID : nullptr);
-    assignText(target.message, source.message);
-    assignText(target.xmlData, source.xmlData);
+    AssignText(target.requestID, source.structVersion >= 2 ? source.requestID : nullptr);
+    AssignText(target.message, source.message);
+    AssignText(target.xmlData, source.xmlData);
     target.isAsync = source.isAsync;
     target.enableLog = source.enableLog;
     target.mainThread = source.mainThread;
@@ -124,16 +101,10 @@ MessageStruct* MessageObject::convertToMessageStruct() const
 
 bool MessageObject::IsValidMessageStruct(const MessageStruct* candidate)
 {
-    if (candidate == nullptr) {
-        return false;
-    }
-    const char* const texts[] = {candidate->targetType,       candidate->targetID, candidate->targetVersion,
-                                 candidate->targetInstanceID, candidate->sourceID, candidate->sourceVersion,
-                                 candidate->sourceInstanceID, candidate->message,  candidate->xmlData};
-    for (const char* text : texts) {
-        if (text == nullptr) {
-            return false;
-        }
-    }
-    return true;
+    // One test per text, without a loop: every message passes here.
+    return candidate != nullptr && candidate->targetType != nullptr && candidate->targetID != nullptr &&
+           candidate->targetVersion != nullptr && candidate->targetInstanceID != nullptr &&
+           candidate->sourceID != nullptr && candidate->sourceVersion != nullptr &&
+           candidate->sourceInstanceID != nullptr && candidate->message != nullptr &&
+           candidate->xmlData != nullptr;
 }

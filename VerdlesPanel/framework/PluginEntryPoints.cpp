@@ -17,6 +17,7 @@
 #include <VerdlesPanel/framework/ReusableMessageObjects.h>
 #include <VerdlesPanel/framework/internal/HostLogInstall.h>
 #include <VerdlesPanel/framework/internal/MessageRecordAssign.h>
+#include <VerdlesPanel/framework/internal/RecordDispatch.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
 namespace {
@@ -77,20 +78,22 @@ verdles::detail::ReusableMessageObjects& incomingMessages()
 
 const char* dispatch(const MessageStruct& record, ReleaseOutputFn* releaseOut)
 {
-    verdles::detail::ReusableMessageObjects::Lease lease(incomingMessages());
-    MessageObject& message = lease.object();
-    verdles::detail::AssignMessageRecord(message, record);
-    ProcessMessageOutput output;
-    ProcessMessageManager* manager = ProcessMessageManager::getInstance(message.targetInstanceID, false);
-    if (manager == nullptr) {
-        manager = GetMessageManager();
-    }
+    ProcessMessageManager* manager = verdles::detail::ManagerForRecord(record);
     if (manager == nullptr) {
         if (releaseOut != nullptr) {
             *releaseOut = nullptr;
         }
         return kNoReply;
     }
+    // A command whose handler reads the host's record itself copies nothing.
+    const char* reply = nullptr;
+    if (verdles::detail::DispatchRecord(*manager, record, releaseOut, reply)) {
+        return reply;
+    }
+    ProcessMessageOutput output;
+    verdles::detail::ReusableMessageObjects::Lease lease(incomingMessages());
+    MessageObject& message = lease.object();
+    verdles::detail::AssignMessageRecord(message, record);
     // An unhandled command leaves the output empty: the host gets "".
     manager->processMessage(message.message, message.xmlData, output, message);
     return output.GetOutput(releaseOut);

@@ -32,6 +32,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include <VerdlesPanel/framework/ClassFunctionMapper.h>
 #include <VerdlesPanel/framework/ExternalGatewayBase.h>
@@ -48,6 +49,9 @@ public:
     /* Handlers that take the whole message. */
     using MessageHandler =
         PelixUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageObject&, ProcessMessageManager>;
+    /* Handlers that take the host's record itself (registerRecordHandler). */
+    using RecordHandler =
+        PelixUtils::ClassFunctionMapper<ProcessMessageOutput, const MessageStruct&, ProcessMessageManager>;
 
     bool isHighDPI;                   // from the command-line arguments' <isHighDPI>
     std::string appletID;             // this applet's identity, from the command-line arguments
@@ -145,6 +149,33 @@ public:
         mFunctionMessageObjectMapper[command] = {static_cast<MessageHandler::Method>(method), nullptr};
     }
 
+    /* Declares that `fromRecord` does what the message handler `method`
+       does, reading the record as processMessage received it from the
+       host (valid for the call; read by the rules of
+       MessageObject(const MessageStruct&)) instead of a MessageObject
+       copied from it. Wherever `method` is the handler processMessage
+       would run for a command (registered in mFunctionMessageObjectMapper
+       and not displaced by one in mFunctionMapper) and the message goes to
+       a manager of exactly the class `Manager`, the exported
+       processMessage runs `fromRecord` instead and copies nothing.
+       `Manager` keeps the base processMessage (checked when compiling),
+       and an object of a class derived from it is dispatched as before.
+       Registering the same pair again changes nothing. May throw
+       std::bad_alloc. */
+    template <typename Manager>
+    static void registerRecordHandler(ProcessMessageOutput (Manager::*method)(const MessageObject&),
+                                      ProcessMessageOutput (Manager::*fromRecord)(const MessageStruct&))
+    {
+        using BaseProcess = bool (ProcessMessageManager::*)(const std::string&, const std::string&,
+                                                            ProcessMessageOutput&, const MessageObject&);
+        static_assert(std::is_base_of<ProcessMessageManager, Manager>::value,
+                      "a handler is a method of a class derived from ProcessMessageManager");
+        static_assert(std::is_same<decltype(&Manager::processMessage), BaseProcess>::value,
+                      "a manager that overrides processMessage sees every message as a MessageObject");
+        addRecordHandler(typeid(Manager), static_cast<MessageHandler::Method>(method),
+                         static_cast<RecordHandler::Method>(fromRecord));
+    }
+
     /* Command name -> handler taking the payload. Shared by all managers. */
     static std::map<std::string, PayloadHandler::ClassData> mFunctionMapper;
     /* Command name -> handler taking the message. Entries with an object
@@ -154,6 +185,8 @@ public:
     static std::map<std::string, ProcessMessageManager*> mInstances;
 
 private:
+    static void addRecordHandler(const std::type_info& manager, MessageHandler::Method method,
+                                 RecordHandler::Method fromRecord);
     std::string sendNewMessage(const char* targetType, const std::string& targetID,
                                const std::string& targetVersion, const std::string& message,
                                const std::string& xmlData, bool isAsync);

@@ -8,6 +8,7 @@
 #include <VerdlesPanel/utils/StringUtils.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -42,6 +43,14 @@ std::string appletDocument(const ChildPanel& child)
 {
     return "<applet appletID=\"" + escapeAttributeValue(child.appletID) + "\" appletVersion=\"" +
            escapeAttributeValue(child.version) + "\"/>";
+}
+
+/* Whether `command` is "canSelfUpdate". Every forwarded event asks, and
+   the other commands differ in their first letter: no call for them. */
+bool isCanSelfUpdate(const char* command)
+{
+    static const char kCanSelfUpdate[] = "canSelfUpdate";
+    return command[0] == kCanSelfUpdate[0] && std::strcmp(command, kCanSelfUpdate) == 0;
 }
 
 /* One relationship element, read in place from its children, or false
@@ -136,23 +145,37 @@ void VerdlesBLMessageProcessor::initChildPanels(const std::string& initDocument)
     });
 }
 
-ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
+template <typename Received>
+ProcessMessageOutput VerdlesBLMessageProcessor::forwardToChildPanels(const Received& received,
+                                                                     const char* command)
 {
     VERDLES_LOG(kHostLogDetail, verdles::detail::PanelIdentities::kLogComponent,
-                "Sending '%s' to child panels", message.message.c_str());
-    const bool isSelfUpdateQuestion = message.message == "canSelfUpdate";
+                "Sending '%s' to child panels", command);
+    const bool isSelfUpdateQuestion = isCanSelfUpdate(command);
+    MessageForwarder::Event event(forwarder, *this, received, MessageForwarder::SendsThroughBase(*this));
+    // Every reply is read where the host left it, whatever the command:
+    // the host hands out its text to be read, not only released.
     bool canSelfUpdate = true;
-    MessageForwarder::Event event(forwarder, *this, message, MessageForwarder::SendsThroughBase(*this));
-    std::string reply;  // every reply is read into the same buffer
     forEachChild(childPanels, [&](const ChildPanel& child) {
-        event.sendToApplet(child.appletID, child.version, reply);
-        if (isSelfUpdateQuestion && reply == "0") {
-            canSelfUpdate = false;
-        }
+        event.sendToAppletAndRead(child.appletID, child.version, [&canSelfUpdate](const char* reply) {
+            if (reply[0] == '0' && reply[1] == '\0') {
+                canSelfUpdate = false;
+            }
+        });
     });
     if (!isSelfUpdateQuestion) {
         return "Success";
     }
     return std::string(canSelfUpdate ? "<response><canSelfUpdate>1</canSelfUpdate></response>"
                                      : "<response><canSelfUpdate>0</canSelfUpdate></response>");
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::SendMessageToChildPanels(const MessageObject& message)
+{
+    return forwardToChildPanels(message, message.message.c_str());
+}
+
+ProcessMessageOutput VerdlesBLMessageProcessor::forwardRecordToChildPanels(const MessageStruct& record)
+{
+    return forwardToChildPanels(record, record.message);
 }

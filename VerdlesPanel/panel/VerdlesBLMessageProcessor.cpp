@@ -91,6 +91,11 @@ void VerdlesBLMessageProcessor::registerCommands()
     messageTable["UpdateCloudList"] = messageEntry(&Self::SendMessageToChildPanels);
     mFunctionMapper["ShowProxyDialog"] = {static_cast<PayloadHandler::Method>(&Self::ShowProxyDialog),
                                           nullptr};
+    // The handlers that only forward read the host's record itself.
+    for (const auto handler :
+         {&Self::SendMessageToChildPanels, &Self::SignInComplete, &Self::SignedOut, &Self::OnUIQuit}) {
+        registerRecordHandler(handler, &Self::forwardRecordToChildPanels);
+    }
 }
 
 void VerdlesBLMessageProcessor::replaceContainerClient()

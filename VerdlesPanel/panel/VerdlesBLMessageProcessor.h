@@ -98,6 +98,13 @@ private:
     /* What SendMessageToChildPanels forwards with, one object per nesting depth. */
     MessageForwarder forwarder;
 
+    /* SendMessageToChildPanels on the host's record itself: the record
+       handler of the commands whose handlers only forward. */
+    ProcessMessageOutput forwardRecordToChildPanels(const MessageStruct& record);
+    /* Forwards `received` (the message or the host's record of it) to
+       every child; the reply to `command`. */
+    template <typename Received>
+    ProcessMessageOutput forwardToChildPanels(const Received& received, const char* command);
     void registerCommands();
     void replaceContainerClient();
     void unloadChildPanels();

@@ -86,6 +86,38 @@ TEST_F(GatewayTest, NoCallbackNullReplyAndHostOwnedReplies)
     EXPECT_EQ(host.sent().size(), 2u);
 }
 
+struct ReadCase {
+    const char* what;
+    Reply reply;
+    const char* read;  // what the reader saw
+    std::size_t releases;
+};
+
+TEST_F(GatewayTest, AReplyReadInPlaceIsHandedBackOnceAfterTheRead)
+{
+    const ReadCase cases[] = {
+        {"heap reply", Reply::Text("<pong/>"), "<pong/>", 1},
+        {"host-owned reply", Reply::StaticText("kept"), "kept", 0},
+        {"no reply", Reply::None(), "", 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clearRecords();
+        host.route("Applet", "tid", "Ping", c.reply);
+        const std::size_t releasedBefore = host.releases();
+        std::string read = "unread";
+        std::size_t releasedWhileRead = 0;
+        gateway.sendRecordAndRead(Ping().convertToMessageStruct(), [&](const char* text) {
+            read = text;
+            releasedWhileRead = host.releases() - releasedBefore;
+        });
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(releasedWhileRead, 0u);
+        EXPECT_EQ(host.releases() - releasedBefore, c.releases);
+        ASSERT_EQ(host.sent().size(), 1u);
+    }
+}
+
 TEST_F(GatewayTest, CoreAndProcessTargetsChangeTheCallersMessage)
 {
     MessageObject m = Ping();

@@ -3,6 +3,7 @@
 // front of the host, field for field.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,31 @@ std::string Describe(const SentMessage& s)
            "|" + std::to_string(s.nullTexts.size());
 }
 
-/* What the host receives when `manager` forwards `message` to A and B,
-   and B's reply as read back. */
+/* The host's record of `message`: version `structVersion`, and a null
+   requestID with `nullRequestID`. It points into `message`. */
+MessageStruct RecordOf(const MessageObject& message, int32_t structVersion, bool nullRequestID = false)
+{
+    MessageStruct record = *message.convertToMessageStruct();
+    record.structVersion = structVersion;
+    if (nullRequestID) {
+        record.requestID = nullptr;
+    }
+    return record;
+}
+
+// A target id too long for the forwarder's copy on the stack.
+const std::string kLongID = std::string(300, 'L') + "_BL";
+
+/* What the host receives when `manager` forwards the received message
+   (`message`, or the record `record` when not null) to A, B and the long
+   id, and the replies as read back ("A|B|long"). */
 template <typename Manager>
-std::vector<std::string> Forwarded(Manager& manager, const MessageObject& message, std::string& replyOfB)
+std::vector<std::string> Forwarded(Manager& manager, const MessageObject& message,
+                                   const MessageStruct* record, std::string& replies)
 {
     SimulatedHost host;
     host.route("Applet", "B_BL", "SignInComplete", Reply::Text("0"));
+    host.route("Applet", kLongID, "SignInComplete", Reply::Text("long"));
     InitializationStructure init = host.initializationStructure();
     manager.gateway.registerHost(&init);
     manager.appletID = "Parent_BL";
@@ -75,18 +94,27 @@ std::vector<std::string> Forwarded(Manager& manager, const MessageObject& messag
     manager.appletInstanceID = "own-inst";
     {
         MessageForwarder forwarder;
-        MessageForwarder::Event event(forwarder, manager, message,
-                                      MessageForwarder::SendsThroughBase(manager));
+        const bool direct = MessageForwarder::SendsThroughBase(manager);
+        std::optional<MessageForwarder::Event> event;
+        if (record != nullptr) {
+            event.emplace(forwarder, manager, *record, direct);
+        } else {
+            event.emplace(forwarder, manager, message, direct);
+        }
         std::string replyOfA = "stale";
-        event.sendToApplet("A_BL", "1.0", replyOfA);
-        EXPECT_EQ(replyOfA, "");  // no route: no reply
-        event.sendToApplet("B_BL", "2.0", replyOfB);
+        event->sendToApplet("A_BL", "1.0", replyOfA);  // no route: no reply
+        std::string replyOfB = "stale";
+        event->sendToApplet("B_BL", "2.0", replyOfB);
+        std::string replyOfLong;
+        event->sendToAppletAndRead(kLongID, "9.9", [&replyOfLong](const char* text) { replyOfLong = text; });
+        replies = replyOfA + "|" + replyOfB + "|" + replyOfLong;
     }
     std::vector<std::string> records;
     for (const SentMessage& sent : host.sent()) {
         records.push_back(Describe(sent));
     }
     EXPECT_EQ(host.outstandingReplies(), 0u);
+    EXPECT_TRUE(host.faults().empty());
     return records;
 }
 
@@ -98,17 +126,47 @@ TEST(MessageForwarder, OverridingSendMessageOrNotSendsTheSameRecords)
         const MessageObject message = Received(payload);
         PlainApplet plain;
         ObservingApplet observing;
-        std::string plainReply = "stale";
-        std::string observingReply = "stale";
-        const std::vector<std::string> direct = Forwarded(plain, message, plainReply);
-        const std::vector<std::string> throughOverride = Forwarded(observing, message, observingReply);
-        EXPECT_EQ(observing.sends, 2);
-        ASSERT_EQ(direct.size(), 2u);
+        std::string plainReplies;
+        std::string observingReplies;
+        const std::vector<std::string> direct = Forwarded(plain, message, nullptr, plainReplies);
+        const std::vector<std::string> throughOverride =
+            Forwarded(observing, message, nullptr, observingReplies);
+        EXPECT_EQ(observing.sends, 3);
+        ASSERT_EQ(direct.size(), 3u);
         EXPECT_EQ(direct, throughOverride);
         EXPECT_EQ(direct[0], "2|Applet|A_BL|1.0|inst-7|Host_Core|3.1|own-inst|SignInComplete|" + payload +
                                  "|req-3|1011|0");
-        EXPECT_EQ(plainReply, "0");
-        EXPECT_EQ(observingReply, "0");
+        EXPECT_EQ(plainReplies, "|0|long");
+        EXPECT_EQ(observingReplies, "|0|long");
+    }
+}
+
+struct RecordCase {
+    const char* what;
+    int32_t structVersion;
+    bool nullRequestID;
+};
+
+TEST(MessageForwarder, TheHostsRecordIsForwardedAsTheMessageCopiedFromIt)
+{
+    const RecordCase cases[] = {
+        {"version 2", 2, false},
+        {"version 1: no requestID", 1, false},
+        {"a null requestID", 2, true},
+    };
+    const MessageObject message = Received("<signIn/>");
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MessageStruct record = RecordOf(message, c.structVersion, c.nullRequestID);
+        const MessageObject copied(record);
+        PlainApplet plain;
+        ObservingApplet observing;
+        std::string replies;
+        const std::vector<std::string> expected = Forwarded(plain, copied, nullptr, replies);
+        ASSERT_EQ(expected.size(), 3u);
+        EXPECT_EQ(Forwarded(plain, copied, &record, replies), expected);
+        EXPECT_EQ(Forwarded(observing, copied, &record, replies), expected);
+        EXPECT_EQ(replies, "|0|long");
     }
 }
 

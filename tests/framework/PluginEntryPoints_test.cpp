@@ -116,6 +116,7 @@ TEST_F(EntryPointsTest, VersionOneRecordsHaveNoRequestId)
     Record noRequestID(message, 2);
     noRequestID.setNull(Record::RequestID);
     EXPECT_EQ(host->processRecord(noRequestID.get()).text, "|WholeMessage|<x/>");
+    EXPECT_EQ(TheApplet().recordCalls, 3);  // all three read from the host's record
 }
 
 TEST_F(EntryPointsTest, AHandlerMaySendBeforeItReturns)

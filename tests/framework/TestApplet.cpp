@@ -38,6 +38,7 @@ void TestApplet::RegisterHandlers()
     onPayload("SendsFirst", &TestApplet::sendsFirst);
     onPayload("Identity", &TestApplet::identity);
     onPayload("Throws", &TestApplet::throws);
+    registerRecordHandler(&TestApplet::wholeMessage, &TestApplet::wholeRecord);
 }
 
 ProcessMessageOutput TestApplet::literal(const std::string&)
@@ -63,6 +64,13 @@ ProcessMessageOutput TestApplet::payloadTable(const std::string&)
 ProcessMessageOutput TestApplet::wholeMessage(const MessageObject& m)
 {
     return m.requestID + "|" + m.message + "|" + m.xmlData;
+}
+
+ProcessMessageOutput TestApplet::wholeRecord(const MessageStruct& r)
+{
+    ++recordCalls;
+    const char* requestID = r.structVersion >= 2 && r.requestID != nullptr ? r.requestID : "";
+    return std::string(requestID) + "|" + r.message + "|" + r.xmlData;
 }
 
 ProcessMessageOutput TestApplet::messageTable(const MessageObject&)
@@ -111,6 +119,7 @@ void FrameworkTest::SetUp()
     applet.throwOnInitialize = false;
     applet.skipBaseInitialize = false;
     applet.factory = nullptr;
+    applet.recordCalls = 0;
     applet.appletID.clear();
     applet.appletVersion.clear();
     applet.appletInstanceID.clear();

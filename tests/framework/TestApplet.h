@@ -27,11 +27,13 @@ public:
     ProcessMessageOutput ownedEmpty(const std::string& xml);    // owned ""
     ProcessMessageOutput payloadTable(const std::string& xml);  // "payload"
     ProcessMessageOutput wholeMessage(const MessageObject& m);  // owned requestID|message|xmlData
+    ProcessMessageOutput wholeRecord(const MessageStruct& r);   // the same, its record handler
     ProcessMessageOutput messageTable(const MessageObject& m);  // "message"
     ProcessMessageOutput sendsFirst(const std::string& xml);    // core's reply to "Nested"
     ProcessMessageOutput identity(const std::string& xml);      // owned appletID
     ProcessMessageOutput throws(const std::string& xml);        // std::bad_alloc
 
+    int recordCalls = 0;  // how often wholeRecord ran
     bool throwOnInitialize = false;
     bool skipBaseInitialize = false;  // an override that never calls the base's
     bool initialize(const char* commandLineArguments, InitializationStructure* init) override;
