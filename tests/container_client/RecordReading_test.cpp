@@ -1,7 +1,8 @@
-// The alert-with-list record read in one pass over its text against the
-// same text read through the parsed document: the same record for ordinary,
-// odd and hostile texts, the parser's limits holding on both ways, and the
-// texts that only the document reads exactly handed to it.
+// Records read in one pass over their text against the same text read
+// through the parsed document: the same record for ordinary, odd and
+// hostile texts, the parser's limits holding on both ways, and the texts
+// that only the document reads exactly handed to it. The alert-with-list
+// record with its own reading, and a field list of every kind of field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <VerdlesPanel/container_client/AlertWithListData.h>
 #include <VerdlesPanel/container_client/internal/AlertWithListReading.h>
+#include <VerdlesPanel/container_client/internal/RecordXml.h>
 #include <VerdlesPanel/utils/XMLParser.h>
 
 using PelixUtils::XMLParser;
@@ -117,7 +119,17 @@ struct Case {
     std::string expected;  // lines the record must hold
 };
 
-TEST(AlertWithListReading, OnePassReadsWhatTheDocumentReads)
+// Each of the "name=value" lines of `expected` is one of `described`.
+void expectLines(const std::string& described, const std::string& expected)
+{
+    for (std::size_t at = 0, next = 0; at < expected.size(); at = next + 1) {
+        next = expected.find('\n', at);
+        const std::string line = expected.substr(at, next - at + 1);
+        EXPECT_NE(("\n" + described).find("\n" + line), std::string::npos) << line;
+    }
+}
+
+TEST(RecordReading, AlertWithListReadsInOnePassWhatTheDocumentReads)
 {
     const std::string many = numbered(" a", "=''", XMLParser::kMaxAttributesPerElement);
     const std::string declarations = numbered(" xmlns:p", "='u'", XMLParser::kMaxNamespacesInScope);
@@ -219,11 +231,75 @@ TEST(AlertWithListReading, OnePassReadsWhatTheDocumentReads)
             EXPECT_EQ(describe(inOnePass), describe(AlertWithListData()));  // left untouched
         }
         EXPECT_EQ(describe(AlertWithListData(c.xml)), describe(fromDocument));
-        for (std::size_t at = 0, next = 0; at < c.expected.size(); at = next + 1) {
-            next = c.expected.find('\n', at);
-            const std::string line = c.expected.substr(at, next - at + 1);
-            EXPECT_NE(("\n" + describe(fromDocument)).find("\n" + line), std::string::npos) << line;
-        }
+        expectLines(describe(fromDocument), c.expected);
+    }
+}
+
+// A record of every kind of field a field list names, the same name twice
+// among them.
+struct Sample {
+    std::string title = "default";
+    std::string again;
+    bool shown = true;
+    int count = 3;
+    AlertWithListData::AlertType type = AlertWithListData::AlertType::modal;
+    ActionReceiverClientInfo receiver;
+    std::string written = "w";
+};
+
+constexpr verdles::detail::RecordXml::EnumText kTypeTexts[] = {{0, "float"}, {1, "modal"}};
+constexpr verdles::detail::RecordXml::EnumTable kTypes(kTypeTexts, 1);
+
+auto fieldsOf(Sample& s)
+{
+    return [&s](auto& f) {
+        f.text("title", s.title);
+        f.boolean("shown", s.shown);
+        f.integer("count", s.count);
+        f.enumeration("type", s.type, kTypes);
+        f.receiver(s.receiver);
+        f.text("title", s.again);
+        f.writtenOnly("written", s.written);
+    };
+}
+
+std::string describe(const Sample& s)
+{
+    return "title=" + s.title + "\nagain=" + s.again + "\nshown=" + (s.shown ? "true" : "false") +
+           "\ncount=" + std::to_string(s.count) + "\ntype=" + std::to_string(static_cast<int>(s.type)) +
+           "\nid=" + s.receiver.id + "\nversion=" + s.receiver.version +
+           "\ninstanceId=" + s.receiver.instanceId + "\nwritten=" + s.written + "\n";
+}
+
+TEST(RecordReading, FieldListsReadInOnePassWhatTheDocumentReads)
+{
+    const Case cases[] = {
+        {"every kind of field",
+         "<Sample><title>t</title><shown>false</shown><count> 42 "
+         "</count><type>float</type><written>x</written>"
+         "<ActionReceiverClientInfo><id>i</id></ActionReceiverClientInfo></Sample>",
+         true, "title=t\nagain=t\nshown=false\ncount=42\ntype=0\nid=i\nwritten=w\n"},
+        {"absent fields: texts keep their values, typed ones read the empty text", "<Sample/>", true,
+         "title=default\nagain=\nshown=false\ncount=0\ntype=1\n"},
+        {"not XML", "<Sample>", true, "title=default\nshown=true\ncount=3\n"},
+        {"another root", "<Other><title>t</title></Other>", true, "title=default\n"},
+        {"duplicates and odd text",
+         "<Sample><title>a<!--c--><![CDATA[b]]>&amp;</title><title>2</title></Sample>", true,
+         "title=ab&\nagain=ab&\n"},
+        {"an entity", "<!DOCTYPE Sample [<!ENTITY e 'E'>]><Sample><title>&e;</title></Sample>", false,
+         "title=E\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sample fromDocument;
+        verdles::detail::RecordXml::readFieldsFromDocument(fromDocument, c.xml, "Sample",
+                                                           fieldsOf(fromDocument));
+        Sample inOnePass;
+        EXPECT_EQ(
+            verdles::detail::RecordXml::readFieldsInOnePass(inOnePass, c.xml, "Sample", fieldsOf(inOnePass)),
+            c.onePass);
+        EXPECT_EQ(describe(inOnePass), describe(c.onePass ? fromDocument : Sample()));
+        expectLines(describe(fromDocument), c.expected);
     }
 }
 
