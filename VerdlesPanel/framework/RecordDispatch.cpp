@@ -43,12 +43,18 @@ typename Table::const_iterator findCommand(const Table& table, const std::string
     if (table.size() > kScannedEntries) {
         return table.find(key);
     }
-    for (auto entry = table.begin(); entry != table.end(); ++entry) {
+    if (table.empty()) {
+        return table.end();
+    }
+    auto entry = table.begin();
+    for (std::size_t left = table.size();; ++entry) {  // counted: no step from the last to the end
         if (entry->first.size() == key.size() && entry->first == key) {
             return entry;
         }
+        if (--left == 0) {
+            return table.end();
+        }
     }
-    return table.end();
 }
 
 /* The message handler the base processMessage would run for `command`,
