@@ -9,6 +9,9 @@ namespace {
 const char kAppletTargetType[] = "Applet";
 const char kEmpty[] = "";
 
+// Target texts up to this size are copied on the stack for a send.
+constexpr std::size_t kShortTargetBytes = 128;
+
 /* The fields every retargeted record shares, pointing into `message`. */
 MessageStruct recordOf(const MessageObject& message)
 {
@@ -79,24 +82,38 @@ MessageForwarder::Event::Event(MessageForwarder& forwarder, ProcessMessageManage
 void MessageForwarder::Event::sendToApplet(const std::string& targetID, const std::string& targetVersion,
                                            std::string& reply)
 {
-    sendToAppletAndRead(targetID, targetVersion,
-                        [&reply](const char* text) { ExternalGatewayBase::CopyReply(text, reply); });
+    if (!direct) {
+        reply = sendCopy(targetID, targetVersion);
+        return;
+    }
+    // The target texts are copied for the send ("id\0version\0"): a host
+    // that comes back into the library may change them before it returns.
+    const std::size_t idBytes = targetID.size() + 1;
+    const std::size_t bytes = idBytes + targetVersion.size() + 1;
+    char onStack[kShortTargetBytes];
+    std::string onHeap;
+    char* targets = onStack;
+    if (bytes > sizeof onStack) {
+        onHeap.resize(bytes);
+        targets = &onHeap[0];
+    }
+    std::memcpy(targets, targetID.c_str(), idBytes);
+    std::memcpy(targets + idBytes, targetVersion.c_str(), bytes - idBytes);
+    auto copyReply = [&reply](const char* text) { ExternalGatewayBase::CopyReply(text, reply); };
+    sendDirect(targets, targets + idBytes, copyReply);
 }
 
-void MessageForwarder::Event::sendToApplet(const std::string& targetID, const std::string& targetVersion,
-                                           ReplyReader read, void* context)
+void MessageForwarder::Event::sendToAppletAndRead(const std::string& targetID,
+                                                  const std::string& targetVersion, ReplyReader read,
+                                                  void* context)
 {
     if (!direct) {
         const std::string reply = sendCopy(targetID, targetVersion);
         read(reply.c_str(), context);
         return;
     }
-    const std::size_t idBytes = targetID.size() + 1;
-    const std::size_t bytes = idBytes + targetVersion.size() + 1;
-    std::string targets(bytes, '\0');  // long ones: the short ones take the inline path
-    copyTargets(&targets[0], targetID, targetVersion, idBytes, bytes);
     auto reader = [read, context](const char* text) { read(text, context); };
-    sendDirect(targets.c_str(), idBytes, reader);
+    sendDirect(targetID.c_str(), targetVersion.c_str(), reader);
 }
 
 std::string MessageForwarder::Event::sendCopy(const std::string& targetID, const std::string& targetVersion)

@@ -7,15 +7,16 @@
  *   MessageForwarder forwarder;                           // kept, one per path
  *   MessageForwarder::Event event(forwarder, *this, message,
  *                                 MessageForwarder::SendsThroughBase(*this));
- *   event.sendToApplet(child.appletID, child.version, reply);
- *   event.sendToAppletAndRead(child.appletID, child.version,
+ *   event.sendToApplet(targetID, targetVersion, reply);              // copies both
+ *   event.sendToAppletAndRead(child.appletID, child.version,         // copies nothing
  *                             [&](const char* text) { sawZero = sawZero || std::strcmp(text, "0") == 0; });
  *
  * The received message is a MessageObject or the host's own record, as
  * processMessage received it. A manager whose sendMessage is the base one
  * gets the same record without a copy: it points into the received message
  * and goes straight to the gateway, so a forward costs nothing per payload
- * byte, and sendToAppletAndRead reads each reply where the host left it.
+ * byte, and sendToAppletAndRead reads each reply where the host left it and
+ * points the record at the caller's target texts.
  * Any other manager gets one copy per event, retargeted for each applet and
  * sent with its virtual sendMessage.
  *
@@ -25,9 +26,6 @@
 #ifndef VERDLES_FRAMEWORK_MESSAGEFORWARDER_H
 #define VERDLES_FRAMEWORK_MESSAGEFORWARDER_H
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -80,34 +78,31 @@ public:
         /* Reads a reply where the host left it: the text ("" when none
            came), valid only during the call. Must not throw. */
         using ReplyReader = void (*)(const char* reply, void* context);
-        /* The same with the reply handed to read(reply, context) instead of
-           copied: sent directly, the reply is read where the host left it. */
-        void sendToApplet(const std::string& targetID, const std::string& targetVersion, ReplyReader read,
-                          void* context);
+        /* Sends as sendToApplet does with nothing copied, where the manager
+           sends directly: the reply is handed to read(reply, context) where
+           the host left it, and the record points at the two target texts
+           themselves. They must stay as they are until this returns,
+           through whatever the host calls in the library meanwhile: texts
+           that only the caller changes, and not from a handler. */
+        void sendToAppletAndRead(const std::string& targetID, const std::string& targetVersion,
+                                 ReplyReader read, void* context);
         /* The same with read(const char* reply) called; `read` must not
            throw. */
         template <typename Read>
         void sendToAppletAndRead(const std::string& targetID, const std::string& targetVersion, Read&& read)
         {
-            const std::size_t idBytes = targetID.size() + 1;
-            const std::size_t bytes = idBytes + targetVersion.size() + 1;
-            if (!direct || bytes > kShortTargetBytes) {
+            if (!direct) {
                 using Reader = std::remove_reference_t<Read>;
-                sendToApplet(
+                sendToAppletAndRead(
                     targetID, targetVersion,
                     [](const char* reply, void* context) { (*static_cast<Reader*>(context))(reply); },
                     const_cast<void*>(static_cast<const void*>(&read)));
                 return;
             }
-            char targets[kShortTargetBytes];
-            copyTargets(targets, targetID, targetVersion, idBytes, bytes);
-            sendDirect(targets, idBytes, read);
+            sendDirect(targetID.c_str(), targetVersion.c_str(), read);
         }
 
     private:
-        // Target texts up to this size are copied on the stack for a send.
-        static constexpr std::size_t kShortTargetBytes = 128;
-
         ProcessMessageManager& sender;
         const bool direct;
         // Direct: the record every send starts from, pointing into the
@@ -120,52 +115,21 @@ public:
 
         std::string sendCopy(const std::string& targetID, const std::string& targetVersion);
 
-        /* "id\0version\0" into `to` (`bytes` long, the id's `idBytes`). The
-           target texts are copied for a send: a host that comes back into
-           the library may change them before it returns. */
-        static void copyTargets(char* to, const std::string& targetID, const std::string& targetVersion,
-                                std::size_t idBytes, std::size_t bytes)
-        {
-            copyText(to, targetID.c_str(), idBytes);
-            copyText(to + idBytes, targetVersion.c_str(), bytes - idBytes);
-        }
-        /* memcpy for the short texts of ids and versions: from 4 to 16
-           bytes as two overlapping words, without the call. */
-        static void copyText(char* to, const char* from, std::size_t bytes)
-        {
-            if (bytes >= 8 && bytes <= 16) {
-                copyWords<std::uint64_t>(to, from, bytes);
-            } else if (bytes >= 4 && bytes < 8) {
-                copyWords<std::uint32_t>(to, from, bytes);
-            } else {
-                std::memcpy(to, from, bytes);
-            }
-        }
-        template <typename Word>
-        static void copyWords(char* to, const char* from, std::size_t bytes)
-        {
-            Word head;
-            Word tail;
-            std::memcpy(&head, from, sizeof head);
-            std::memcpy(&tail, from + bytes - sizeof tail, sizeof tail);
-            std::memcpy(to, &head, sizeof head);
-            std::memcpy(to + bytes - sizeof tail, &tail, sizeof tail);
-        }
         /* A source field as the base sendMessage sends it: as received, or
            the manager's own value when the received one is empty. */
         static const char* sourceText(const char* received, const std::string& own)
         {
             return received[0] != '\0' ? received : own.c_str();
         }
-        /* The direct send to the targets copied at `targets`. */
+        /* The direct send to `targetID` `targetVersion`. */
         template <typename Read>
-        void sendDirect(const char* targets, std::size_t idBytes, Read& read)
+        void sendDirect(const char* targetID, const char* targetVersion, Read& read)
         {
             // A fresh record for each send: the host may have written into
             // the last one.
             MessageStruct record = received;
-            record.targetID = targets;
-            record.targetVersion = targets + idBytes;
+            record.targetID = targetID;
+            record.targetVersion = targetVersion;
             if (fillsSource) {
                 // Taken afresh each time: the manager's texts may change
                 // while the host has a send.

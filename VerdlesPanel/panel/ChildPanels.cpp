@@ -77,10 +77,12 @@ bool readChildPanel(PelixUtils::XMLParser& relationships, void* element, const s
 }
 
 /* Calls visit(child) for every child in ascending key order. Each visit
-   sends, and a send can re-enter the library, which may rebuild or empty
-   the map; so no iterator is kept across a visit, and `visit` must copy
-   what it needs of the child before it sends. The walk then goes on with
-   the first key above the one it visited, in the map as it is by then. */
+   sends, and code the host runs during a send may rebuild or empty the
+   map (the library's own entry points would only in initialize and
+   finalize, which are refused then); so no iterator is kept across a
+   visit, and `visit` must not touch the child after its send. The walk
+   then goes on with the first key above the one it visited, in the map as
+   it is by then. */
 template <typename Visit>
 void forEachChild(const std::map<int, ChildPanel>& children, Visit visit)
 {
@@ -154,7 +156,9 @@ ProcessMessageOutput VerdlesBLMessageProcessor::forwardToChildPanels(const Recei
     const bool isSelfUpdateQuestion = isCanSelfUpdate(command);
     MessageForwarder::Event event(forwarder, *this, received, MessageForwarder::SendsThroughBase(*this));
     // Every reply is read where the host left it, whatever the command:
-    // the host hands out its text to be read, not only released.
+    // the host hands out its text to be read, not only released. The
+    // children's texts go uncopied: the map changes only in initialize
+    // and finalize, which are refused while a send is out.
     bool canSelfUpdate = true;
     forEachChild(childPanels, [&](const ChildPanel& child) {
         event.sendToAppletAndRead(child.appletID, child.version, [&canSelfUpdate](const char* reply) {

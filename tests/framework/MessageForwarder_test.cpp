@@ -104,9 +104,11 @@ std::vector<std::string> Forwarded(Manager& manager, const MessageObject& messag
         std::string replyOfA = "stale";
         event->sendToApplet("A_BL", "1.0", replyOfA);  // no route: no reply
         std::string replyOfB = "stale";
-        event->sendToApplet("B_BL", "2.0", replyOfB);
+        const std::string idOfB = "B_BL";
+        const std::string versionOfB = "2.0";
+        event->sendToAppletAndRead(idOfB, versionOfB, [&replyOfB](const char* text) { replyOfB = text; });
         std::string replyOfLong;
-        event->sendToAppletAndRead(kLongID, "9.9", [&replyOfLong](const char* text) { replyOfLong = text; });
+        event->sendToApplet(kLongID, "9.9", replyOfLong);  // its targets copied on the heap
         replies = replyOfA + "|" + replyOfB + "|" + replyOfLong;
     }
     std::vector<std::string> records;

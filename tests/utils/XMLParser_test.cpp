@@ -116,6 +116,30 @@ TEST_F(XMLParserTest, StrictTextParsingRejectsMalformedAndNamespaceErrors)
     }
 }
 
+TEST_F(XMLParserTest, EveryTruncatedDocumentIsRefusedAndTrailingBlanksChangeNothing)
+{
+    // Every kind of markup, so that the text can end inside each of them.
+    const std::string whole = "<?xml version=\"1.0\"?>\n<!-- c --><r a=\"1\" b='x &amp; y'>t&lt;<?p d?>"
+                              "<![CDATA[<z>]]><e/>&#65;<s> u </s></r>";
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        XMLParser parser;
+        EXPECT_FALSE(parser.initWithXMLString(whole.substr(0, size))) << whole.substr(0, size);
+    }
+    std::string expected;
+    {
+        XMLParser parser;
+        ASSERT_TRUE(parser.initWithXMLString(whole));
+        ASSERT_TRUE(parser.getXMLString(expected));
+    }
+    for (const std::string& tail : {std::string(" "), std::string("\n\t\r\n"), std::string(1000, ' ')}) {
+        XMLParser parser;
+        ASSERT_TRUE(parser.initWithXMLString(whole + tail)) << tail.size();
+        std::string written;
+        ASSERT_TRUE(parser.getXMLString(written));
+        EXPECT_EQ(written, expected) << tail.size();
+    }
+}
+
 TEST_F(XMLParserTest, FilesAreParsedLenientlyButNeedARootElement)
 {
     const std::string& dir = TemporaryDirectoryTest::root;

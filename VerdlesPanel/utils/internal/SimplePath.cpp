@@ -20,10 +20,12 @@ bool startsName(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// An element whose name test `name` (no prefix) selects it.
+// An element whose name test `name` (no prefix, never empty) selects it.
+// Most elements a walk passes differ in the first byte already.
 bool isNamed(xmlNodePtr node, const std::string& name)
 {
     return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
+           node->name[0] == static_cast<unsigned char>(name[0]) &&
            std::strcmp(reinterpret_cast<const char*>(node->name), name.c_str()) == 0;
 }
 

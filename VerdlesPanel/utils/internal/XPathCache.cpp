@@ -1,5 +1,6 @@
 #include <VerdlesPanel/utils/internal/XPathCache.h>
 
+#include <VerdlesPanel/utils/internal/SharedSimplePaths.h>
 #include <VerdlesPanel/utils/internal/XmlErrorCapture.h>
 
 namespace verdles::detail {
@@ -11,24 +12,34 @@ XPathCache::~XPathCache()
     }
 }
 
-const CompiledQuery* XPathCache::compile(const std::string& query, std::string& error)
+bool XPathCache::compile(const std::string& query, CompiledQuery& compiled, std::string& error)
 {
+    compiled = CompiledQuery{};
+    if ((compiled.simple = SharedSimplePaths::Find(query)) != nullptr) {
+        return true;
+    }
     auto found = index.find(query);
     if (found != index.end()) {
         recent.splice(recent.begin(), recent, found->second);
-        return &found->second->second;
+        const Own& own = found->second->second;
+        compiled.simple = own.simple ? &own.path : nullptr;
+        compiled.xpath = own.xpath;
+        return true;
     }
-    CompiledQuery compiled;
-    compiled.simple = SimplePath::Parse(query, compiled.path);
-    if (!compiled.simple) {
+    Own own;
+    own.simple = SimplePath::Parse(query, own.path);
+    if (own.simple && (compiled.simple = SharedSimplePaths::Add(query, own.path)) != nullptr) {
+        return true;
+    }
+    if (!own.simple) {
         XmlErrorCapture capture;
-        compiled.xpath = xmlXPathCompile(reinterpret_cast<const xmlChar*>(query.c_str()));
-        if (compiled.xpath == nullptr) {
+        own.xpath = xmlXPathCompile(reinterpret_cast<const xmlChar*>(query.c_str()));
+        if (own.xpath == nullptr) {
             error = capture.description();
             if (error.empty()) {
                 error = "Invalid expression";
             }
-            return nullptr;
+            return false;
         }
     }
     if (recent.size() >= kCapacity) {
@@ -37,16 +48,19 @@ const CompiledQuery* XPathCache::compile(const std::string& query, std::string& 
         recent.pop_back();
     }
     try {
-        recent.emplace_front(query, compiled);
+        recent.emplace_front(query, own);
         index.emplace(query, recent.begin());
     } catch (...) {
-        if (!recent.empty() && recent.front().second.xpath == compiled.xpath) {
+        if (!recent.empty() && recent.front().second.xpath == own.xpath) {
             recent.pop_front();
         }
-        xmlXPathFreeCompExpr(compiled.xpath);
+        xmlXPathFreeCompExpr(own.xpath);
         throw;
     }
-    return &recent.front().second;
+    const Own& kept = recent.front().second;
+    compiled.simple = kept.simple ? &kept.path : nullptr;
+    compiled.xpath = kept.xpath;
+    return true;
 }
 
 }  // namespace verdles::detail

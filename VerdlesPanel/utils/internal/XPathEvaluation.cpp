@@ -56,15 +56,15 @@ bool XPathEvaluation::selectNodes(xmlDocPtr doc, const std::string& query, std::
                                   std::string& error)
 {
     nodes.clear();
-    const CompiledQuery* compiled = cache.compile(query, error);
-    if (compiled == nullptr) {
+    CompiledQuery compiled;
+    if (!cache.compile(query, compiled, error)) {
         return false;
     }
-    if (compiled->simple) {
-        compiled->path.all(doc, nodes);
+    if (compiled.simple != nullptr) {
+        compiled.simple->all(doc, nodes);
         return true;
     }
-    xmlXPathObjectPtr result = evaluate(doc, compiled->xpath, error);
+    xmlXPathObjectPtr result = evaluate(doc, compiled.xpath, error);
     if (result == nullptr) {
         return false;
     }
@@ -85,15 +85,15 @@ bool XPathEvaluation::selectFirst(xmlDocPtr doc, const std::string& query, xmlNo
                                   std::string& error)
 {
     first = nullptr;
-    const CompiledQuery* compiled = cache.compile(query, error);
-    if (compiled == nullptr) {
+    CompiledQuery compiled;
+    if (!cache.compile(query, compiled, error)) {
         return false;
     }
-    if (compiled->simple) {
-        first = compiled->path.first(doc);
+    if (compiled.simple != nullptr) {
+        first = compiled.simple->first(doc);
         return true;
     }
-    xmlXPathObjectPtr result = evaluate(doc, compiled->xpath, error);
+    xmlXPathObjectPtr result = evaluate(doc, compiled.xpath, error);
     if (result == nullptr) {
         return false;
     }

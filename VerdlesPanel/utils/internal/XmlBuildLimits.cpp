@@ -2,6 +2,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/dict.h>
+#include <libxml/parserInternals.h>
 
 #include <utility>
 
@@ -20,6 +21,16 @@ xmlParserCtxtPtr parserOf(void* context)
 // "xml", "xmlns" and the XML namespace: every parse puts them in the
 // dictionary before it reads the document.
 constexpr std::size_t kParserOwnNames = 3;
+
+bool isBlanks(const xmlChar* text, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (!IS_BLANK_CH(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string pastLimit(const char* what, std::size_t limit)
 {
@@ -159,6 +170,9 @@ void XmlBuildLimits::onCharacters(void* context, const xmlChar* text, int length
 {
     XmlBuildLimits* limits = of(context);
     if ((limits == nullptr || limits->withinNameLimit(context)) && next(limits).characters != nullptr) {
+        if (limits != nullptr && !limits->sawBlankText_ && isBlanks(text, length)) {
+            limits->sawBlankText_ = true;
+        }
         next(limits).characters(context, text, length);
     }
 }

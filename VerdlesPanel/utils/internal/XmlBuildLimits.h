@@ -53,6 +53,10 @@ public:
     // The `state` given with a handler, from inside one of its callbacks.
     static void* Downstream(void* context);
 
+    // Whether any text the parser handed on was blanks only: without that,
+    // no text node of the document is blank, and nothing needs removing.
+    bool sawBlankText() const { return sawBlankText_; }
+
 private:
     static XmlBuildLimits* of(void* context);
     static void onStartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
@@ -83,6 +87,7 @@ private:
     xmlDictPtr dictionary_;
     std::size_t namesBefore_;
     std::string why_;
+    bool sawBlankText_ = false;
 };
 
 }  // namespace verdles::detail

@@ -67,18 +67,22 @@ void removeBlankTextNodes(xmlNodePtr root)
 
 }  // namespace
 
-ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
+namespace {
+
+// The parser asks its input for more bytes whenever fewer than a few
+// hundred are left before the end, which for a small document means at
+// almost every step of its last few hundred bytes. Blank space after the
+// root element changes nothing a document holds, so a small text is parsed
+// with this much of it appended. Appending blanks never makes a text that
+// is not well-formed well-formed; a text refused that way is parsed again
+// as it is, so that the reason given is about the text itself.
+constexpr std::size_t kTrailingBlanks = 256;
+constexpr std::size_t kMostPaddedBytes = std::size_t{64} * 1024;
+
+// Parses UTF-8 (or converted) text; see ParseDocument.
+ParsedDocument parseText(const XmlText& text, bool lenient)
 {
     ParsedDocument result;
-    if (size > PelixUtils::XMLParser::kMaxInputBytes) {
-        result.error = "document too large";
-        return result;
-    }
-    std::string converted;
-    const XmlText text = AsUtf8Document(data, size, converted, result.error);
-    if (text.data == nullptr || !WithinShapeLimits(text.data, text.size, result.error)) {
-        return result;
-    }
     XmlErrorCapture capture;
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
@@ -108,7 +112,9 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     }
     if (doc != nullptr && !limits.refused() && xmlDocGetRootElement(doc) != nullptr &&
         (lenient || wellFormed) && WithinExpansionLimit(doc, result.error)) {
-        removeBlankTextNodes(xmlDocGetRootElement(doc));
+        if (limits.sawBlankText()) {
+            removeBlankTextNodes(xmlDocGetRootElement(doc));
+        }
         result.doc = doc;
     } else {
         if (result.error.empty()) {
@@ -123,6 +129,43 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
     }
     xmlFreeParserCtxt(context);
     return result;
+}
+
+// A strict parse of a small text with blanks after it (see
+// kTrailingBlanks); null doc when that does not give a document.
+ParsedDocument parseWithTrailingBlanks(const XmlText& text)
+{
+    std::string padded;
+    padded.reserve(text.size + kTrailingBlanks);
+    padded.append(text.data, text.size);
+    padded.append(kTrailingBlanks, ' ');
+    XmlText paddedText = text;
+    paddedText.data = padded.data();
+    paddedText.size = padded.size();
+    return parseText(paddedText, false);
+}
+
+}  // namespace
+
+ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
+{
+    ParsedDocument result;
+    if (size > PelixUtils::XMLParser::kMaxInputBytes) {
+        result.error = "document too large";
+        return result;
+    }
+    std::string converted;
+    const XmlText text = AsUtf8Document(data, size, converted, result.error);
+    if (text.data == nullptr || !WithinShapeLimits(text.data, text.size, result.error)) {
+        return result;
+    }
+    if (!lenient && text.size <= kMostPaddedBytes) {
+        ParsedDocument padded = parseWithTrailingBlanks(text);
+        if (padded.doc != nullptr) {
+            return padded;
+        }
+    }
+    return parseText(text, lenient);
 }
 
 xmlDocPtr NewDocumentWithRoot(const std::string& name)

@@ -3,6 +3,7 @@
 #include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <VerdlesPanel/utils/internal/XmlEscaping.h>
@@ -14,15 +15,76 @@ namespace {
 // libxml2 indents this many levels at most, two spaces each.
 constexpr int kMaxIndentLevels = 30;
 constexpr char kIndent[] = "  ";
+constexpr char kIndentSpaces[] = "                                                            ";
+static_assert(sizeof(kIndentSpaces) - 1 == kMaxIndentLevels * (sizeof(kIndent) - 1));
+
+// Room the output starts with; it doubles as needed.
+constexpr std::size_t kFirstOutputBytes = 1024;
 
 const char* asText(const xmlChar* text)
 {
     return reinterpret_cast<const char*>(text);
 }
 
+// The result string written through a cursor: grown ahead (doubling), so
+// that each piece costs one comparison and one copy, and cut to what was
+// written when done.
+class Output {
+public:
+    explicit Output(std::string& target) : out(target)
+    {
+        out.clear();
+        grow(kFirstOutputBytes);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void append(const char* text, std::size_t length)
+    {
+        if (length > static_cast<std::size_t>(end - at)) {
+            grow(length);
+        }
+        std::memcpy(at, text, length);
+        at += length;
+    }
+
+    void append(const char* text) { append(text, std::strlen(text)); }
+
+    void append(char c)
+    {
+        if (at == end) {
+            grow(1);
+        }
+        *at++ = c;
+    }
+
+    template <std::size_t N>
+    void literal(const char (&text)[N])
+    {
+        append(text, N - 1);
+    }
+
+    void finish() { out.resize(static_cast<std::size_t>(at - begin)); }
+
+private:
+    void grow(std::size_t length)
+    {
+        const std::size_t used = static_cast<std::size_t>(at - begin);
+        out.resize(std::max(out.size() * 2, used + length));
+        begin = &out[0];
+        at = begin + used;
+        end = begin + out.size();
+    }
+
+    std::string& out;
+    char* begin = nullptr;
+    char* at = nullptr;
+    char* end = nullptr;
+};
+
 class Writer {
 public:
-    Writer(xmlDocPtr document, std::string& text) : doc(document), out(text) {}
+    Writer(xmlDocPtr document, Output& output) : doc(document), out(output) {}
 
     // libxml2 writes the declaration, then each top-level node followed by
     // a line break.
@@ -31,20 +93,20 @@ public:
         if (doc->version != nullptr && std::strchr(asText(doc->version), '"') != nullptr) {
             return false;
         }
-        out += "<?xml version=\"";
-        out += doc->version != nullptr ? asText(doc->version) : "1.0";
-        out += "\" encoding=\"UTF-8\"";
+        out.literal("<?xml version=\"");
+        out.append(doc->version != nullptr ? asText(doc->version) : "1.0");
+        out.literal("\" encoding=\"UTF-8\"");
         if (doc->standalone == 0) {
-            out += " standalone=\"no\"";
+            out.literal(" standalone=\"no\"");
         } else if (doc->standalone == 1) {
-            out += " standalone=\"yes\"";
+            out.literal(" standalone=\"yes\"");
         }
-        out += "?>\n";
+        out.literal("?>\n");
         for (xmlNodePtr top = doc->children; top != nullptr; top = top->next) {
             if (!node(top, 0, true, true)) {
                 return false;
             }
-            out += '\n';
+            out.append('\n');
         }
         return true;
     }
@@ -52,18 +114,17 @@ public:
 private:
     void indent(int level)
     {
-        for (int i = 0; i < (level > kMaxIndentLevels ? kMaxIndentLevels : level); ++i) {
-            out += kIndent;
-        }
+        const int levels = level > kMaxIndentLevels ? kMaxIndentLevels : level;
+        out.append(kIndentSpaces, static_cast<std::size_t>(levels) * (sizeof(kIndent) - 1));
     }
 
     void qualifiedName(xmlNodePtr node)
     {
         if (node->ns != nullptr && node->ns->prefix != nullptr) {
-            out += asText(node->ns->prefix);
-            out += ':';
+            out.append(asText(node->ns->prefix));
+            out.append(':');
         }
-        out += asText(node->name);
+        out.append(asText(node->name));
     }
 
     bool namespaces(xmlNsPtr ns)
@@ -76,13 +137,15 @@ private:
             if (std::strchr(asText(ns->href), '"') != nullptr) {
                 return false;  // libxml2 switches quotes
             }
-            out += ns->prefix != nullptr ? " xmlns:" : " xmlns";
             if (ns->prefix != nullptr) {
-                out += asText(ns->prefix);
+                out.literal(" xmlns:");
+                out.append(asText(ns->prefix));
+            } else {
+                out.literal(" xmlns");
             }
-            out += "=\"";
-            out += asText(ns->href);
-            out += '"';
+            out.literal("=\"");
+            out.append(asText(ns->href));
+            out.append('"');
         }
         return true;
     }
@@ -94,18 +157,18 @@ private:
             if (attribute->doc != doc) {
                 return false;
             }
-            out += ' ';
+            out.append(' ');
             qualifiedName(reinterpret_cast<xmlNodePtr>(attribute));
-            out += "=\"";
+            out.literal("=\"");
             for (xmlNodePtr part = attribute->children; part != nullptr; part = part->next) {
                 if (part->type != XML_TEXT_NODE) {
                     return false;
                 }
                 if (part->content != nullptr) {
-                    AppendEscapedAttribute(asText(part->content), out);
+                    AppendEscaped(asText(part->content), kAttributeEscapes, out);
                 }
             }
-            out += '"';
+            out.append('"');
         }
         return true;
     }
@@ -124,15 +187,15 @@ private:
     bool cdata(const xmlChar* content)
     {
         if (content == nullptr || *content == 0) {
-            out += "<![CDATA[]]>";
+            out.literal("<![CDATA[]]>");
             return true;
         }
         if (std::strstr(asText(content), "]]>") != nullptr) {
             return false;  // libxml2 splits it into several sections
         }
-        out += "<![CDATA[";
-        out += asText(content);
-        out += "]]>";
+        out.literal("<![CDATA[");
+        out.append(asText(content));
+        out.literal("]]>");
         return true;
     }
 
@@ -148,7 +211,7 @@ private:
                 return false;
             }
             if (current->content != nullptr) {
-                AppendEscapedText(asText(current->content), out);
+                AppendEscaped(asText(current->content), kTextEscapes, out);
             }
             return true;
         case XML_CDATA_SECTION_NODE: return cdata(current->content);
@@ -157,22 +220,22 @@ private:
                 indent(level);
             }
             if (current->content != nullptr) {
-                out += "<!--";
-                out += asText(current->content);
-                out += "-->";
+                out.literal("<!--");
+                out.append(asText(current->content));
+                out.literal("-->");
             }
             return true;
         case XML_PI_NODE:
             if (formatted && !top) {
                 indent(level);
             }
-            out += "<?";
-            out += asText(current->name);
+            out.literal("<?");
+            out.append(asText(current->name));
             if (current->content != nullptr) {
-                out += ' ';
-                out += asText(current->content);
+                out.append(' ');
+                out.append(asText(current->content));
             }
-            out += "?>";
+            out.literal("?>");
             return true;
         default: return false;
         }
@@ -183,39 +246,39 @@ private:
         if (formatted && !top) {
             indent(level);
         }
-        out += '<';
+        out.append('<');
         qualifiedName(current);
         if (!namespaces(current->nsDef) || !attributes(current->properties)) {
             return false;
         }
         if (current->children == nullptr) {
-            out += "/>";
+            out.literal("/>");
             return true;
         }
         const bool inner = formatted && !holdsText(current);
-        out += '>';
+        out.append('>');
         if (inner) {
-            out += '\n';
+            out.append('\n');
         }
         for (xmlNodePtr child = current->children; child != nullptr; child = child->next) {
             if (!node(child, level + 1, inner)) {
                 return false;
             }
             if (inner) {
-                out += '\n';
+                out.append('\n');
             }
         }
         if (inner) {
             indent(level);
         }
-        out += "</";
+        out.literal("</");
         qualifiedName(current);
-        out += '>';
+        out.append('>');
         return true;
     }
 
     xmlDocPtr doc;
-    std::string& out;
+    Output& out;
 };
 
 // The serialiser's process settings, which the host may have changed.
@@ -233,7 +296,12 @@ bool WriteIndentedDocument(xmlDocPtr doc, std::string& out)
     if (doc == nullptr || !defaultSettings()) {
         return false;
     }
-    return Writer(doc, out).document();
+    Output output(out);
+    if (!Writer(doc, output).document()) {
+        return false;
+    }
+    output.finish();
+    return true;
 }
 
 }  // namespace verdles::detail

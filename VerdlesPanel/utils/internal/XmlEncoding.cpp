@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace verdles::detail {
 
@@ -45,22 +46,22 @@ bool sameNameIgnoringCase(const std::string& a, const char* b)
 // The encoding named by an XML declaration at the start of `text`, or empty.
 std::string declaredEncoding(const char* text, std::size_t size)
 {
-    const std::string head(text, std::min(size, kDeclarationBytes));
-    const std::size_t start = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    const std::string_view head(text, std::min(size, kDeclarationBytes));
+    const std::size_t start = head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     if (head.compare(start, 5, "<?xml") != 0) {
         return std::string();
     }
     const std::size_t end = head.find("?>", start);
     std::size_t at = head.find("encoding", start);
-    if (at == std::string::npos || (end != std::string::npos && at > end)) {
+    if (at == std::string_view::npos || (end != std::string_view::npos && at > end)) {
         return std::string();
     }
     at = head.find_first_of("\"'", at);
-    if (at == std::string::npos) {
+    if (at == std::string_view::npos) {
         return std::string();
     }
     const std::size_t close = head.find(head[at], at + 1);
-    return close == std::string::npos ? std::string() : head.substr(at + 1, close - at - 1);
+    return close == std::string_view::npos ? std::string() : std::string(head.substr(at + 1, close - at - 1));
 }
 
 bool isUtf8Compatible(const std::string& encoding)
