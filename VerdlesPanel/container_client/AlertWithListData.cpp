@@ -112,30 +112,28 @@ bool ReadAlertWithListInOnePass(AlertWithListData& record, const std::string& xm
                    [&entries](std::string* values, const bool* found) {
                        entries.push_back(entryFromChildren(values, found));
                    });
-        const PelixUtils::XMLRecordReader::Result result = in.read(xml);
-        if (result == PelixUtils::XMLRecordReader::Result::needsDocument) {
+        // A refused text goes to the document path too, which logs why.
+        if (in.read(xml) != PelixUtils::XMLRecordReader::Result::read) {
             return false;
         }
-        if (result == PelixUtils::XMLRecordReader::Result::read) {
-            receiver[0].assignTo(record.actionReceiverClientInfo.id);
-            receiver[1].assignTo(record.actionReceiverClientInfo.version);
-            receiver[2].assignTo(record.actionReceiverClientInfo.instanceId);
-            fields[heading].assignTo(record.heading);
-            fields[title].assignTo(record.title);
-            fields[subHeading].assignTo(record.subHeading);
-            fields[picture].assignTo(record.picture);
-            fields[linkText].assignTo(record.linkText);
-            record.iconType =
-                kIconTypes.fromText<AlertWithListData::AlertWithListIconType>(fields[iconType].text());
-            record.type = kAlertTypes.fromText<AlertWithListData::AlertType>(fields[type].text());
-            fields[onAction].assignTo(record.onActionMessage);
-            record.sendViaMainThread = fields[sendViaMainThread].text() == "true";
-            fields[context].assignTo(record.context);
-            fields[okText].assignTo(record.okText);
-            fields[cancelText].assignTo(record.cancelText);
-            fields[tertiaryText].assignTo(record.tertiatyButtonText);
-            record.messages = std::move(entries);
-        }
+        receiver[0].assignTo(record.actionReceiverClientInfo.id);
+        receiver[1].assignTo(record.actionReceiverClientInfo.version);
+        receiver[2].assignTo(record.actionReceiverClientInfo.instanceId);
+        fields[heading].assignTo(record.heading);
+        fields[title].assignTo(record.title);
+        fields[subHeading].assignTo(record.subHeading);
+        fields[picture].assignTo(record.picture);
+        fields[linkText].assignTo(record.linkText);
+        record.iconType =
+            kIconTypes.fromText<AlertWithListData::AlertWithListIconType>(fields[iconType].text());
+        record.type = kAlertTypes.fromText<AlertWithListData::AlertType>(fields[type].text());
+        fields[onAction].assignTo(record.onActionMessage);
+        record.sendViaMainThread = fields[sendViaMainThread].text() == "true";
+        fields[context].assignTo(record.context);
+        fields[okText].assignTo(record.okText);
+        fields[cancelText].assignTo(record.cancelText);
+        fields[tertiaryText].assignTo(record.tertiatyButtonText);
+        record.messages = std::move(entries);
         return true;
     } catch (const std::exception&) {
         record = AlertWithListData();

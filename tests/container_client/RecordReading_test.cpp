@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <VerdlesPanel/container_client/AlertData.h>
 #include <VerdlesPanel/container_client/AlertWithListData.h>
+#include <VerdlesPanel/container_client/TrayNotificationData.h>
 #include <VerdlesPanel/container_client/internal/AlertWithListReading.h>
 #include <VerdlesPanel/container_client/internal/RecordXml.h>
+#include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/XMLParser.h>
+
+#include "tests/utils/RecordingLogger.h"
 
 using PelixUtils::XMLParser;
 
@@ -137,10 +142,10 @@ TEST(RecordReading, AlertWithListReadsInOnePassWhatTheDocumentReads)
     const std::string undeep = XMLParser::kMaxDepth > 2 ? repeated("</a>", XMLParser::kMaxDepth - 2) : "";
     const Case cases[] = {
         {"a written record", written(), true, "title=T & <co>\nheading=caf\xC3\xA9\ntype=2\n"},
-        {"not XML", "AlertWithList", true, "title=\n"},
-        {"the empty text", "", true, "type=1\n"},
-        {"unclosed", "<AlertWithList><title>t</title>", true, "title=\n"},
-        {"an undeclared prefix", alert("<title>t</title><p:x/>"), true, "title=\n"},
+        {"not XML", "AlertWithList", false, "title=\n"},
+        {"the empty text", "", false, "type=1\n"},
+        {"unclosed", "<AlertWithList><title>t</title>", false, "title=\n"},
+        {"an undeclared prefix", alert("<title>t</title><p:x/>"), false, "title=\n"},
         {"comments split text", alert("<title>a<!-- c -->b</title><!-- d -->"), true, "title=ab\n"},
         {"CDATA, blank CDATA kept", alert("<title><![CDATA[<b>&]]>x</title><okText><![CDATA[ ]]></okText>"),
          true, "title=<b>&x\nokText= \n"},
@@ -186,19 +191,20 @@ TEST(RecordReading, AlertWithListReadsInOnePassWhatTheDocumentReads)
         {"a declaration and a standalone document",
          "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>" + alert("<title>t</title>"), true,
          "title=t\n"},
-        // The limits hold in one pass: each at its value and refused one past it.
+        // The limits hold in one pass: each at its value, and one past it
+        // refused, which the document path then refuses with its log line.
         {"attributes at the limit", alert("<title" + many + ">t</title>"), true, "title=t\n"},
-        {"attributes past the limit", alert("<title" + many + " z=''>t</title>"), true, "title=\n"},
+        {"attributes past the limit", alert("<title" + many + " z=''>t</title>"), false, "title=\n"},
         {"namespace declarations at the limit", alert("<title" + declarations + ">t</title>"), true,
          "title=t\n"},
         {"namespace declarations past the limit",
-         alert("<title xmlns:q='u'>t<i" + declarations + "/></title>"), true, "title=\n"},
+         alert("<title xmlns:q='u'>t<i" + declarations + "/></title>"), false, "title=\n"},
         {"depth at the limit", alert("<title>t" + deep + undeep + "</title>"), true, "title=t\n"},
-        {"depth past the limit", alert("<title>t" + deep + "<a/>" + undeep + "</title>"), true, "title=\n"},
-        {"a name past the parser's length", alert("<title>t</title><" + std::string(50001, 'n') + "/>"), true,
-         "title=\n"},
+        {"depth past the limit", alert("<title>t" + deep + "<a/>" + undeep + "</title>"), false, "title=\n"},
+        {"a name past the parser's length", alert("<title>t</title><" + std::string(50001, 'n') + "/>"),
+         false, "title=\n"},
         {"distinct names past the limit",
-         alert("<title>t</title>" + numbered("<n", "/>", XMLParser::kMaxDistinctNames)), true, "title=\n"},
+         alert("<title>t</title>" + numbered("<n", "/>", XMLParser::kMaxDistinctNames)), false, "title=\n"},
         // What only the document reads exactly.
         {"distinct names near the limit",
          alert("<title>t</title>" + numbered("<n", "/>", XMLParser::kMaxDistinctNames - 2)), false,
@@ -281,7 +287,7 @@ TEST(RecordReading, FieldListsReadInOnePassWhatTheDocumentReads)
          true, "title=t\nagain=t\nshown=false\ncount=42\ntype=0\nid=i\nwritten=w\n"},
         {"absent fields: texts keep their values, typed ones read the empty text", "<Sample/>", true,
          "title=default\nagain=\nshown=false\ncount=0\ntype=1\n"},
-        {"not XML", "<Sample>", true, "title=default\nshown=true\ncount=3\n"},
+        {"not XML", "<Sample>", false, "title=default\nshown=true\ncount=3\n"},
         {"another root", "<Other><title>t</title></Other>", true, "title=default\n"},
         {"duplicates and odd text",
          "<Sample><title>a<!--c--><![CDATA[b]]>&amp;</title><title>2</title></Sample>", true,
@@ -301,6 +307,34 @@ TEST(RecordReading, FieldListsReadInOnePassWhatTheDocumentReads)
         EXPECT_EQ(describe(inOnePass), describe(c.onePass ? fromDocument : Sample()));
         expectLines(describe(fromDocument), c.expected);
     }
+}
+
+// A record read from text that is not XML logs the parser's reason, as
+// reading through the document always did, however it is read.
+TEST(RecordReading, TextThatIsNotXmlIsLoggedAsTheDocumentPathLogsIt)
+{
+    testsupport::RecordingLogger logger;
+    PelixUtils::SetLogger(nullptr, &logger);
+    const struct {
+        const char* what;
+        void (*read)(const std::string&);
+    } records[] = {
+        {"alert with list", [](const std::string& xml) { AlertWithListData record(xml); }},
+        {"alert", [](const std::string& xml) { AlertData record(xml); }},
+        {"tray notification", [](const std::string& xml) { TrayNotificationData record(xml); }},
+    };
+    for (const auto& record : records) {
+        for (const char* text : {"not xml", "<AlertWithList><title>unclosed"}) {
+            SCOPED_TRACE(std::string(record.what) + ": " + text);
+            logger.lines.clear();
+            record.read(text);
+            ASSERT_FALSE(logger.lines.empty());
+            EXPECT_EQ(logger.lines.front().text.rfind("Error in initWithXMLString, error description - ", 0),
+                      0u)
+                << logger.lines.front().text;
+        }
+    }
+    PelixUtils::SetLogger(nullptr, nullptr);
 }
 
 }  // namespace

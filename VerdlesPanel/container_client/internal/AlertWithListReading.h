@@ -15,7 +15,8 @@
 namespace verdles::detail {
 
 /* Fills a default `record` from `xml` in one pass; false, with the record
-   untouched, when the text has to be read through the document. */
+   untouched, when the text has to be read through the document, and for a
+   text that is not XML, which the document path refuses with its log line. */
 bool ReadAlertWithListInOnePass(AlertWithListData& record, const std::string& xml) noexcept;
 
 /* Fills a default `record` from `xml` through the parsed document and its

@@ -290,21 +290,19 @@ void readFieldsFromDocument(Record& record, const std::string& xml, const char* 
 }
 
 /* readFields() in one pass over the text; false, with the record
-   untouched, when only the document reads the text exactly. */
+   untouched, when only the document reads the text exactly, or when the
+   text is refused: the document path then refuses it with its log line. */
 template <typename Record, typename Fields>
 bool readFieldsInOnePass(Record& record, const std::string& xml, const char* rootName, Fields fields) noexcept
 {
     try {
         FieldNames names;
         fields(names);
-        const PelixUtils::XMLRecordReader::Result result = names.read(rootName, xml);
-        if (result == PelixUtils::XMLRecordReader::Result::needsDocument) {
+        if (names.read(rootName, xml) != PelixUtils::XMLRecordReader::Result::read) {
             return false;
         }
-        if (result == PelixUtils::XMLRecordReader::Result::read) {
-            FieldValues values(names);
-            fields(values);
-        }
+        FieldValues values(names);
+        fields(values);
         return true;
     } catch (const std::exception&) {
         record = Record();
