@@ -82,6 +82,9 @@ bool isIndexOf(const std::vector<xmlNodePtr>& nodes, int index)
 struct XMLParser::Impl {
     verdles::detail::XmlNodeOwnership owned;
     const std::thread::id maker = std::this_thread::get_id();
+    // Bytes of the text the document was read from: about what writing it
+    // back takes.
+    std::size_t loadedBytes = 0;
 
     Impl()
     {
@@ -178,6 +181,7 @@ bool XMLParser::initWithXMLPath(const std::string& path)
             return false;
         }
         impl->owned.adoptDocument(parsed.doc);
+        impl->loadedBytes = bytes.size();
         return true;
     } catch (const std::exception& e) {
         XML_LOG(kHostLogError, "Error in initWithXMLPath %s", path.c_str());
@@ -201,6 +205,7 @@ bool XMLParser::initWithXMLString(const std::string& xml)
             return false;
         }
         impl->owned.adoptDocument(parsed.doc);
+        impl->loadedBytes = xml.size();
         return true;
     } catch (const std::exception& e) {
         XML_LOG(kHostLogDetail, "Exception in initWithXMLString, error description - %s", e.what());
@@ -232,7 +237,7 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path)
     }
     return noThrow(false, [&] {
         std::string text;
-        return verdles::detail::DumpDocument(impl->document(), text) &&
+        return verdles::detail::DumpDocument(impl->document(), text, impl->loadedBytes) &&
                verdles::detail::Platform::WriteFileAtomically(path, text);
     });
 }
@@ -244,7 +249,7 @@ bool XMLParser::getXMLString(std::string& out)
     }
     return noThrow(false, [&] {
         std::string text;
-        if (!verdles::detail::DumpDocument(impl->document(), text)) {
+        if (!verdles::detail::DumpDocument(impl->document(), text, impl->loadedBytes)) {
             XML_LOG(kHostLogDetail, "Error in getXMLString");
             return false;
         }

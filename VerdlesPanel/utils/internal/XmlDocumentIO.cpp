@@ -71,12 +71,15 @@ namespace {
 
 // The parser asks its input for more bytes whenever fewer than a few
 // hundred are left before the end, which for a small document means at
-// almost every step of its last few hundred bytes. Blank space after the
-// root element changes nothing a document holds, so a small text is parsed
-// with this much of it appended. Appending blanks never makes a text that
-// is not well-formed well-formed; a text refused that way is parsed again
-// as it is, so that the reason given is about the text itself.
-constexpr std::size_t kTrailingBlanks = 256;
+// almost every step of its last few hundred bytes. So a small text is
+// parsed with this many NUL bytes appended: the parser reads a NUL where
+// the input ends (its buffers end in one), and after the root element it
+// stops at the first NUL without looking further, so they cost nothing to
+// read and change nothing a document holds. They never make a text that is
+// not well-formed well-formed (a NUL is no character of XML anywhere); a
+// text refused that way is parsed again as it is, so that the reason given
+// is about the text itself.
+constexpr std::size_t kTrailingNuls = 256;
 constexpr std::size_t kMostPaddedBytes = std::size_t{64} * 1024;
 
 // Parses UTF-8 (or converted) text; see ParseDocument.
@@ -131,14 +134,14 @@ ParsedDocument parseText(const XmlText& text, bool lenient)
     return result;
 }
 
-// A strict parse of a small text with blanks after it (see
-// kTrailingBlanks); null doc when that does not give a document.
-ParsedDocument parseWithTrailingBlanks(const XmlText& text)
+// A strict parse of a small text with NULs after it (see
+// kTrailingNuls); null doc when that does not give a document.
+ParsedDocument parseWithTrailingNuls(const XmlText& text)
 {
     std::string padded;
-    padded.reserve(text.size + kTrailingBlanks);
+    padded.reserve(text.size + kTrailingNuls);
     padded.append(text.data, text.size);
-    padded.append(kTrailingBlanks, ' ');
+    padded.append(kTrailingNuls, '\0');
     XmlText paddedText = text;
     paddedText.data = padded.data();
     paddedText.size = padded.size();
@@ -160,7 +163,7 @@ ParsedDocument ParseDocument(const char* data, std::size_t size, bool lenient)
         return result;
     }
     if (!lenient && text.size <= kMostPaddedBytes) {
-        ParsedDocument padded = parseWithTrailingBlanks(text);
+        ParsedDocument padded = parseWithTrailingNuls(text);
         if (padded.doc != nullptr) {
             return padded;
         }
@@ -234,11 +237,11 @@ bool DumpNode(xmlNodePtr node, std::string& out)
     return ok;
 }
 
-bool DumpDocument(xmlDocPtr doc, std::string& out)
+bool DumpDocument(xmlDocPtr doc, std::string& out, std::size_t expectedBytes)
 {
     // The direct writer gives libxml2's bytes for every common document;
     // libxml2 itself writes the rest.
-    if (WriteIndentedDocument(doc, out)) {
+    if (WriteIndentedDocument(doc, out, expectedBytes)) {
         return true;
     }
     XmlErrorCapture capture;

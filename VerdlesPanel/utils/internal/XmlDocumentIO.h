@@ -36,8 +36,9 @@ xmlDocPtr NewDocumentWithRoot(const std::string& name);
 // from its document.
 bool DumpNode(xmlNodePtr node, std::string& out);
 
-// Indented serialisation of a document, declared and written as UTF-8.
-bool DumpDocument(xmlDocPtr doc, std::string& out);
+// Indented serialisation of a document, declared and written as UTF-8;
+// `expectedBytes` as for WriteIndentedDocument.
+bool DumpDocument(xmlDocPtr doc, std::string& out, std::size_t expectedBytes = 0);
 
 }  // namespace verdles::detail
 

@@ -31,10 +31,11 @@ const char* asText(const xmlChar* text)
 // written when done.
 class Output {
 public:
-    explicit Output(std::string& target) : out(target)
+    Output(std::string& target, std::size_t expectedBytes) : out(target)
     {
         out.clear();
-        grow(kFirstOutputBytes);
+        // Indentation may add to the text it was read from: an eighth more.
+        grow(std::max(kFirstOutputBytes, expectedBytes + expectedBytes / 8));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -290,13 +291,13 @@ bool defaultSettings()
 
 }  // namespace
 
-bool WriteIndentedDocument(xmlDocPtr doc, std::string& out)
+bool WriteIndentedDocument(xmlDocPtr doc, std::string& out, std::size_t expectedBytes)
 {
     out.clear();
     if (doc == nullptr || !defaultSettings()) {
         return false;
     }
-    Output output(out);
+    Output output(out, expectedBytes);
     if (!Writer(doc, output).document()) {
         return false;
     }

@@ -18,13 +18,17 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <string>
 
 namespace verdles::detail {
 
 // The document's indented UTF-8 text into `out`; false (out unspecified)
 // when the document holds something this writer does not cover.
-bool WriteIndentedDocument(xmlDocPtr doc, std::string& out);
+// `expectedBytes`, when known, is about how long the text will be (the
+// size of the text the document was read from), so that the result is
+// allocated once instead of grown step by step.
+bool WriteIndentedDocument(xmlDocPtr doc, std::string& out, std::size_t expectedBytes = 0);
 
 }  // namespace verdles::detail
 
