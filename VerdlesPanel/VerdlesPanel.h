@@ -15,6 +15,7 @@
 #include <VerdlesPanel/utils/UtilsLog.h>
 #include <VerdlesPanel/utils/VerdlesExport.h>
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/XMLRecordReader.h>
 #include <VerdlesPanel/utils/XMLRecordWriter.h>
 #include <VerdlesPanel/framework/ClassFunctionMapper.h>
 #include <VerdlesPanel/framework/ExternalGatewayBase.h>

@@ -1,9 +1,15 @@
 #include <VerdlesPanel/container_client/AlertWithListData.h>
 
+#include <exception>
+#include <iterator>
 #include <map>
 #include <new>
+#include <utility>
+#include <vector>
 
+#include <VerdlesPanel/container_client/internal/AlertWithListReading.h>
 #include <VerdlesPanel/container_client/internal/RecordXml.h>
+#include <VerdlesPanel/utils/XMLRecordReader.h>
 
 namespace {
 
@@ -66,30 +72,110 @@ void writeEntry(verdles::detail::RecordXml::Element& messages, const MessageDeta
 
 }  // namespace
 
+namespace verdles::detail {
+
+bool ReadAlertWithListInOnePass(AlertWithListData& record, const std::string& xml) noexcept
+{
+    using Field = PelixUtils::XMLRecordReader::Field;
+    // The root's children, in the order of kRootNames.
+    enum {
+        heading,
+        title,
+        subHeading,
+        picture,
+        linkText,
+        iconType,
+        type,
+        onAction,
+        sendViaMainThread,
+        context,
+        okText,
+        cancelText,
+        tertiaryText,
+        rootFields
+    };
+    static const char* const kRootNames[rootFields] = {
+        "heading",  "title",      "subHeading",        "picture",           "linkText",
+        "iconType", "type",       "onActionMessage",   "sendViaMainThread", "context",
+        "okText",   "cancelText", "tertiatyButtonText"};
+    try {
+        Field fields[rootFields];
+        for (int i = 0; i < rootFields; ++i) {
+            fields[i].name = kRootNames[i];
+        }
+        Field receiver[] = {{"id"}, {"version"}, {"instanceId"}};
+        std::vector<MessageDetails> entries;
+        PelixUtils::XMLRecordReader in("AlertWithList");
+        in.rootChildren(fields, rootFields);
+        in.childrenOfAny("ActionReceiverClientInfo", receiver, 3);
+        in.entries("messages", "message", kEntryNames, std::size(kEntryNames),
+                   [&entries](std::string* values, const bool* found) {
+                       entries.push_back(entryFromChildren(values, found));
+                   });
+        const PelixUtils::XMLRecordReader::Result result = in.read(xml);
+        if (result == PelixUtils::XMLRecordReader::Result::needsDocument) {
+            return false;
+        }
+        if (result == PelixUtils::XMLRecordReader::Result::read) {
+            receiver[0].assignTo(record.actionReceiverClientInfo.id);
+            receiver[1].assignTo(record.actionReceiverClientInfo.version);
+            receiver[2].assignTo(record.actionReceiverClientInfo.instanceId);
+            fields[heading].assignTo(record.heading);
+            fields[title].assignTo(record.title);
+            fields[subHeading].assignTo(record.subHeading);
+            fields[picture].assignTo(record.picture);
+            fields[linkText].assignTo(record.linkText);
+            record.iconType =
+                kIconTypes.fromText<AlertWithListData::AlertWithListIconType>(fields[iconType].text());
+            record.type = kAlertTypes.fromText<AlertWithListData::AlertType>(fields[type].text());
+            fields[onAction].assignTo(record.onActionMessage);
+            record.sendViaMainThread = fields[sendViaMainThread].text() == "true";
+            fields[context].assignTo(record.context);
+            fields[okText].assignTo(record.okText);
+            fields[cancelText].assignTo(record.cancelText);
+            fields[tertiaryText].assignTo(record.tertiatyButtonText);
+            record.messages = std::move(entries);
+        }
+        return true;
+    } catch (const std::exception&) {
+        record = AlertWithListData();
+        return true;
+    }
+}
+
+void ReadAlertWithListFromDocument(AlertWithListData& record, const std::string& xml) noexcept
+{
+    RecordXml::read(record, xml, [&record](RecordXml::Reader& in) {
+        in.receiver(record.actionReceiverClientInfo);
+        in.text("/AlertWithList/heading", record.heading);
+        in.text("/AlertWithList/title", record.title);
+        in.text("/AlertWithList/subHeading", record.subHeading);
+        in.text("/AlertWithList/picture", record.picture);
+        in.text("/AlertWithList/linkText", record.linkText);
+        in.enumeration("/AlertWithList/iconType", record.iconType, kIconTypes);
+        in.enumeration("/AlertWithList/type", record.type, kAlertTypes);
+        in.text("/AlertWithList/onActionMessage", record.onActionMessage);
+        in.boolean("/AlertWithList/sendViaMainThread", record.sendViaMainThread);
+        in.namedChildrenOfEach("/AlertWithList/messages/message", kEntryNames,
+                               [&record](std::string* values, const bool* found) {
+                                   record.messages.push_back(entryFromChildren(values, found));
+                               });
+        in.text("/AlertWithList/context", record.context);
+        in.text("/AlertWithList/okText", record.okText);
+        in.text("/AlertWithList/cancelText", record.cancelText);
+        in.text("/AlertWithList/tertiatyButtonText", record.tertiatyButtonText);
+    });
+}
+
+}  // namespace verdles::detail
+
 AlertWithListData::AlertWithListData() = default;
 
 AlertWithListData::AlertWithListData(const std::string& xml) : AlertWithListData()
 {
-    verdles::detail::RecordXml::read(*this, xml, [this](verdles::detail::RecordXml::Reader& in) {
-        in.receiver(actionReceiverClientInfo);
-        in.text("/AlertWithList/heading", heading);
-        in.text("/AlertWithList/title", title);
-        in.text("/AlertWithList/subHeading", subHeading);
-        in.text("/AlertWithList/picture", picture);
-        in.text("/AlertWithList/linkText", linkText);
-        in.enumeration("/AlertWithList/iconType", iconType, kIconTypes);
-        in.enumeration("/AlertWithList/type", type, kAlertTypes);
-        in.text("/AlertWithList/onActionMessage", onActionMessage);
-        in.boolean("/AlertWithList/sendViaMainThread", sendViaMainThread);
-        in.namedChildrenOfEach("/AlertWithList/messages/message", kEntryNames,
-                               [this](std::string* values, const bool* found) {
-                                   messages.push_back(entryFromChildren(values, found));
-                               });
-        in.text("/AlertWithList/context", context);
-        in.text("/AlertWithList/okText", okText);
-        in.text("/AlertWithList/cancelText", cancelText);
-        in.text("/AlertWithList/tertiatyButtonText", tertiatyButtonText);
-    });
+    if (!verdles::detail::ReadAlertWithListInOnePass(*this, xml)) {
+        verdles::detail::ReadAlertWithListFromDocument(*this, xml);
+    }
 }
 
 std::string AlertWithListData::toXmlString()

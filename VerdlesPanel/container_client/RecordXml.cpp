@@ -1,5 +1,7 @@
 #include <VerdlesPanel/container_client/internal/RecordXml.h>
 
+#include <cstring>
+
 #include <VerdlesPanel/utils/StringUtils.h>
 
 namespace verdles::detail::RecordXml {
@@ -74,6 +76,55 @@ std::map<std::string, std::string> Reader::rootChildren()
         return {};
     }
     return xml.getMapFromNode(root);
+}
+
+// --- reading in one pass ----------------------------------------------------
+
+void FieldNames::add(const char* name)
+{
+    for (const PelixUtils::XMLRecordReader::Field& field : fields) {
+        if (std::strcmp(field.name, name) == 0) {
+            return;  // a query selects the same element each time
+        }
+    }
+    fields.emplace_back(name);
+}
+
+PelixUtils::XMLRecordReader::Result FieldNames::read(const char* rootName, const std::string& xml)
+{
+    if (readsAllChildren) {
+        return PelixUtils::XMLRecordReader::Result::needsDocument;
+    }
+    PelixUtils::XMLRecordReader in(rootName);
+    in.rootChildren(fields.data(), fields.size());
+    if (readsReceiver) {
+        in.childrenOfAny("ActionReceiverClientInfo", receiverFields, 3);
+    }
+    return in.read(xml);
+}
+
+const PelixUtils::XMLRecordReader::Field& FieldNames::operator[](const char* name) const
+{
+    static const PelixUtils::XMLRecordReader::Field kNone;
+    for (const PelixUtils::XMLRecordReader::Field& field : fields) {
+        if (std::strcmp(field.name, name) == 0) {
+            return field;
+        }
+    }
+    return kNone;
+}
+
+void FieldValues::integer(const char* name, int& field)
+{
+    field = StringUtils::NativeStringToInt(read[name].text(), nullptr);
+}
+
+void FieldValues::receiver(ActionReceiverClientInfo& info)
+{
+    const PelixUtils::XMLRecordReader::Field* block = read.receiverBlock();
+    block[0].assignTo(info.id);
+    block[1].assignTo(info.version);
+    block[2].assignTo(info.instanceId);
 }
 
 // --- writing ----------------------------------------------------------------

@@ -15,7 +15,8 @@
  *   }
  *
  * A record whose elements are read and written alike names them once, in a
- * generic list that takes a FieldReader& or an Element&:
+ * generic list that takes a FieldReader&, FieldNames&, FieldValues& or an
+ * Element&:
  *
  *   auto fields = [this](auto& f) { f.boolean("showIcon", showIcon); };
  *   verdles::detail::RecordXml::readFields(*this, xml, "AlertData", fields);
@@ -44,6 +45,7 @@
 
 #include <VerdlesPanel/container_client/ActionReceiverClientInfo.h>
 #include <VerdlesPanel/utils/XMLParser.h>
+#include <VerdlesPanel/utils/XMLRecordReader.h>
 #include <VerdlesPanel/utils/XMLRecordWriter.h>
 
 namespace verdles::detail::RecordXml {
@@ -159,6 +161,63 @@ private:
     const char* root;
 };
 
+/* The one-pass side of a field list. The list runs first on FieldNames,
+   which gathers the names it reads and reads the text for them in one
+   pass; then on FieldValues, which hands each field the value read for its
+   name, converted as FieldReader converts it. */
+class FieldNames {
+public:
+    void text(const char* name, std::string& /*field*/) { add(name); }
+    void boolean(const char* name, bool& /*field*/) { add(name); }
+    void integer(const char* name, int& /*field*/) { add(name); }
+    template <typename Enum>
+    void enumeration(const char* name, Enum& /*field*/, const EnumTable& /*table*/)
+    {
+        add(name);
+    }
+    void receiver(ActionReceiverClientInfo& /*info*/) { readsReceiver = true; }
+    /* Every child of the root: only the document reads those. */
+    void entries(std::map<std::string, std::string>& /*map*/) { readsAllChildren = true; }
+    void writtenOnly(const char* /*name*/, const std::string& /*value*/) {}
+
+    /* Reads `xml` for the names gathered (needsDocument without parsing
+       when the list reads every child of the root). */
+    PelixUtils::XMLRecordReader::Result read(const char* rootName, const std::string& xml);
+
+    /* What was read for `name`, one of the names gathered. */
+    const PelixUtils::XMLRecordReader::Field& operator[](const char* name) const;
+    /* What was read for the receiver block: id, version, instanceId. */
+    const PelixUtils::XMLRecordReader::Field* receiverBlock() const { return receiverFields; }
+
+private:
+    void add(const char* name);
+
+    std::vector<PelixUtils::XMLRecordReader::Field> fields;  // each name once
+    PelixUtils::XMLRecordReader::Field receiverFields[3] = {{"id"}, {"version"}, {"instanceId"}};
+    bool readsReceiver = false;
+    bool readsAllChildren = false;
+};
+
+class FieldValues {
+public:
+    explicit FieldValues(const FieldNames& values) : read(values) {}
+
+    void text(const char* name, std::string& field) { read[name].assignTo(field); }
+    void boolean(const char* name, bool& field) { field = read[name].text() == "true"; }
+    void integer(const char* name, int& field);
+    template <typename Enum>
+    void enumeration(const char* name, Enum& field, const EnumTable& table)
+    {
+        field = table.fromText<Enum>(read[name].text());
+    }
+    void receiver(ActionReceiverClientInfo& info);
+    void entries(std::map<std::string, std::string>& /*map*/) {}  // never read in one pass
+    void writtenOnly(const char* /*name*/, const std::string& /*value*/) {}
+
+private:
+    const FieldNames& read;
+};
+
 /* Appends child elements, each holding text, to one element of a record
    document: straight into its text, or into a tree. An element that could
    not be made takes no children. Children are appended in document order. */
@@ -219,15 +278,50 @@ void read(Record& record, const std::string& xml, Steps steps) noexcept
     }
 }
 
-/* read() with `fields` (a callable taking FieldReader&) naming the
-   children of the root element `rootName`. */
+/* readFields() through the parsed document and its path queries. */
 template <typename Record, typename Fields>
-void readFields(Record& record, const std::string& xml, const char* rootName, Fields fields) noexcept
+void readFieldsFromDocument(Record& record, const std::string& xml, const char* rootName,
+                            Fields fields) noexcept
 {
     read(record, xml, [rootName, &fields](Reader& in) {
         FieldReader named(in, rootName);
         fields(named);
     });
+}
+
+/* readFields() in one pass over the text; false, with the record
+   untouched, when only the document reads the text exactly. */
+template <typename Record, typename Fields>
+bool readFieldsInOnePass(Record& record, const std::string& xml, const char* rootName, Fields fields) noexcept
+{
+    try {
+        FieldNames names;
+        fields(names);
+        const PelixUtils::XMLRecordReader::Result result = names.read(rootName, xml);
+        if (result == PelixUtils::XMLRecordReader::Result::needsDocument) {
+            return false;
+        }
+        if (result == PelixUtils::XMLRecordReader::Result::read) {
+            FieldValues values(names);
+            fields(values);
+        }
+        return true;
+    } catch (const std::exception&) {
+        record = Record();
+        return true;
+    }
+}
+
+/* read() with `fields` (a callable taking FieldReader&, FieldNames& and
+   FieldValues&) naming the children of the root element `rootName`: in one
+   pass over the text where that reads it exactly, through the document
+   otherwise, with the same result. */
+template <typename Record, typename Fields>
+void readFields(Record& record, const std::string& xml, const char* rootName, Fields fields) noexcept
+{
+    if (!readFieldsInOnePass(record, xml, rootName, fields)) {
+        readFieldsFromDocument(record, xml, rootName, fields);
+    }
 }
 
 /* The text of a document made of the element `rootName` with the children

@@ -37,10 +37,27 @@ std::string pastLimit(const char* what, std::size_t limit)
     return std::string("document exceeds a limit: ") + what + " (at most " + std::to_string(limit) + ")";
 }
 
+// libxml2's tree builder, where the events go unless a handler is given.
+const xmlSAXHandler& treeBuilder()
+{
+    static const xmlSAXHandler builder = [] {
+        xmlSAXHandler handler{};
+        handler.startElementNs = xmlSAX2StartElementNs;
+        handler.characters = xmlSAX2Characters;
+        handler.reference = xmlSAX2Reference;
+        handler.processingInstruction = xmlSAX2ProcessingInstruction;
+        handler.entityDecl = xmlSAX2EntityDecl;
+        handler.elementDecl = xmlSAX2ElementDecl;
+        return handler;
+    }();
+    return builder;
+}
+
 }  // namespace
 
 XmlBuildLimits::XmlBuildLimits(xmlParserCtxtPtr context)
-    : dictionary_(context->dict),
+    : next_(&treeBuilder()),
+      dictionary_(context->dict),
       namesBefore_(context->dict != nullptr
                        ? static_cast<std::size_t>(xmlDictSize(context->dict)) + kParserOwnNames
                        : 0)
@@ -56,6 +73,33 @@ XmlBuildLimits::XmlBuildLimits(xmlParserCtxtPtr context)
     sax.entityDecl = onEntityDeclaration;
     sax.elementDecl = onElementDeclaration;
     sax.attributeDecl = onAttributeDeclaration;
+}
+
+XmlBuildLimits::XmlBuildLimits(xmlParserCtxtPtr context, const xmlSAXHandler& handler, void* state)
+    : XmlBuildLimits(context)
+{
+    next_ = &handler;
+    state_ = state;
+}
+
+void* XmlBuildLimits::Downstream(void* context)
+{
+    XmlBuildLimits* limits = of(context);
+    return limits != nullptr ? limits->state_ : nullptr;
+}
+
+bool XmlBuildLimits::namesWithin(std::size_t more) const
+{
+    const std::size_t entries =
+        dictionary_ != nullptr ? static_cast<std::size_t>(xmlDictSize(dictionary_)) : 0;
+    const std::size_t added = entries > namesBefore_ ? entries - namesBefore_ : 0;
+    return added <= PelixUtils::XMLParser::kMaxDistinctNames &&
+           more <= PelixUtils::XMLParser::kMaxDistinctNames - added;
+}
+
+const xmlSAXHandler& XmlBuildLimits::next(const XmlBuildLimits* limits)
+{
+    return limits != nullptr ? *limits->next_ : treeBuilder();
 }
 
 XmlBuildLimits* XmlBuildLimits::of(void* context)
@@ -116,34 +160,37 @@ void XmlBuildLimits::onStartElement(void* context, const xmlChar* localname, con
             return;
         }
     }
-    xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
-                          defaultedCount, attributes);
+    if (next(limits).startElementNs != nullptr) {
+        next(limits).startElementNs(context, localname, prefix, uri, namespaceCount, namespaces,
+                                    attributeCount, defaultedCount, attributes);
+    }
 }
 
 void XmlBuildLimits::onCharacters(void* context, const xmlChar* text, int length)
 {
     XmlBuildLimits* limits = of(context);
-    if (limits == nullptr || limits->withinNameLimit(context)) {
+    if ((limits == nullptr || limits->withinNameLimit(context)) && next(limits).characters != nullptr) {
         if (limits != nullptr && !limits->sawBlankText_ && isBlanks(text, length)) {
             limits->sawBlankText_ = true;
         }
-        xmlSAX2Characters(context, text, length);
+        next(limits).characters(context, text, length);
     }
 }
 
 void XmlBuildLimits::onReference(void* context, const xmlChar* name)
 {
     XmlBuildLimits* limits = of(context);
-    if (limits == nullptr || limits->withinNameLimit(context)) {
-        xmlSAX2Reference(context, name);
+    if ((limits == nullptr || limits->withinNameLimit(context)) && next(limits).reference != nullptr) {
+        next(limits).reference(context, name);
     }
 }
 
 void XmlBuildLimits::onProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
 {
     XmlBuildLimits* limits = of(context);
-    if (limits == nullptr || limits->withinNameLimit(context)) {
-        xmlSAX2ProcessingInstruction(context, target, data);
+    if ((limits == nullptr || limits->withinNameLimit(context)) &&
+        next(limits).processingInstruction != nullptr) {
+        next(limits).processingInstruction(context, target, data);
     }
 }
 
@@ -167,15 +214,17 @@ void XmlBuildLimits::onEntityDeclaration(void* context, const xmlChar* name, int
             return;
         }
     }
-    xmlSAX2EntityDecl(context, name, type, publicID, systemID, content);
+    if (next(limits).entityDecl != nullptr) {
+        next(limits).entityDecl(context, name, type, publicID, systemID, content);
+    }
 }
 
 void XmlBuildLimits::onElementDeclaration(void* context, const xmlChar* name, int type,
                                           xmlElementContentPtr content)
 {
     XmlBuildLimits* limits = of(context);
-    if (limits == nullptr || limits->withinNameLimit(context)) {
-        xmlSAX2ElementDecl(context, name, type, content);
+    if ((limits == nullptr || limits->withinNameLimit(context)) && next(limits).elementDecl != nullptr) {
+        next(limits).elementDecl(context, name, type, content);
     }
 }
 

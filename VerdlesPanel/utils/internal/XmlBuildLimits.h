@@ -14,6 +14,11 @@
 // each default they declare is copied into every element of that name, and
 // nothing this library reads declares one. The callbacks stop the parser at
 // the first element past a limit.
+//
+// What the callbacks let through goes to libxml2's tree builder, or to the
+// handler given instead (a reader that builds no tree); that handler's
+// callbacks get the parser context, as the tree builder's do, and find
+// their own state through Downstream().
 #ifndef VERDLES_UTILS_INTERNAL_XMLBUILDLIMITS_H
 #define VERDLES_UTILS_INTERNAL_XMLBUILDLIMITS_H
 
@@ -29,12 +34,24 @@ public:
     // Installs the counting callbacks on `context` (its SAX handler is the
     // context's own copy); they stay for the context's life.
     explicit XmlBuildLimits(xmlParserCtxtPtr context);
+    // The same, passing what the checks let through to `handler` (its
+    // startElementNs, characters, reference, processingInstruction,
+    // entityDecl and elementDecl; a null one drops the event) instead of
+    // the tree builder; `state` is for Downstream().
+    XmlBuildLimits(xmlParserCtxtPtr context, const xmlSAXHandler& handler, void* state);
     XmlBuildLimits(const XmlBuildLimits&) = delete;
     XmlBuildLimits& operator=(const XmlBuildLimits&) = delete;
 
     // True once a limit was passed; why() names it.
     bool refused() const { return !why_.empty(); }
     const std::string& why() const { return why_; }
+
+    // Whether the names this document added to the dictionary, with
+    // `more` still to come, stay within the limit.
+    bool namesWithin(std::size_t more) const;
+
+    // The `state` given with a handler, from inside one of its callbacks.
+    static void* Downstream(void* context);
 
     // Whether any text the parser handed on was blanks only: without that,
     // no text node of the document is blank, and nothing needs removing.
@@ -62,6 +79,11 @@ private:
     // the limit; false then.
     bool withinNameLimit(void* context);
 
+    // Where the events the checks let through go.
+    static const xmlSAXHandler& next(const XmlBuildLimits* limits);
+
+    const xmlSAXHandler* next_;
+    void* state_ = nullptr;
     xmlDictPtr dictionary_;
     std::size_t namesBefore_;
     std::string why_;
