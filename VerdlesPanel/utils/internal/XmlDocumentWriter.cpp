@@ -119,13 +119,18 @@ private:
         out.append(kIndentSpaces, static_cast<std::size_t>(levels) * (sizeof(kIndent) - 1));
     }
 
-    void qualifiedName(xmlNodePtr node)
+    // Writes the node's name as it appears in the text (prefix:local or
+    // local) and returns the length of the local part, so that an end tag
+    // repeats the name without measuring it again.
+    std::size_t qualifiedName(xmlNodePtr node, std::size_t knownLength = 0)
     {
         if (node->ns != nullptr && node->ns->prefix != nullptr) {
             out.append(asText(node->ns->prefix));
             out.append(':');
         }
-        out.append(asText(node->name));
+        const std::size_t length = knownLength != 0 ? knownLength : std::strlen(asText(node->name));
+        out.append(asText(node->name), length);
+        return length;
     }
 
     bool namespaces(xmlNsPtr ns)
@@ -248,7 +253,7 @@ private:
             indent(level);
         }
         out.append('<');
-        qualifiedName(current);
+        const std::size_t nameLength = qualifiedName(current);
         if (!namespaces(current->nsDef) || !attributes(current->properties)) {
             return false;
         }
@@ -273,7 +278,7 @@ private:
             indent(level);
         }
         out.literal("</");
-        qualifiedName(current);
+        qualifiedName(current, nameLength);
         out.append('>');
         return true;
     }
