@@ -81,9 +81,11 @@ public:
         /* Sends as sendToApplet does with nothing copied, where the manager
            sends directly: the reply is handed to read(reply, context) where
            the host left it, and the record points at the two target texts
-           themselves. They must stay as they are until this returns,
-           through whatever the host calls in the library meanwhile: texts
-           that only the caller changes, and not from a handler. */
+           themselves. So they must stay as they are until this returns,
+           whatever the host calls in the library meanwhile: texts of the
+           caller's that no handler changes (the panel's children change
+           only in initialize and finalize, which are refused while a send
+           is out). */
         void sendToAppletAndRead(const std::string& targetID, const std::string& targetVersion,
                                  ReplyReader read, void* context);
         /* The same with read(const char* reply) called; `read` must not
