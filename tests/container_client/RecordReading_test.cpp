@@ -17,8 +17,11 @@
 #include <VerdlesPanel/utils/XMLParser.h>
 
 #include "tests/utils/RecordingLogger.h"
+#include "tests/utils/XmlTextShapes.h"
 
 using PelixUtils::XMLParser;
+using testsupport::numbered;
+using testsupport::repeated;
 
 namespace {
 
@@ -42,24 +45,6 @@ std::string describe(const AlertWithListData& r)
                ".linkText=" + m.linkText + "\n" + n + ".context=" + m.context + "\n" + n +
                ".onActionMessage=" + m.onActionMessage + "\n" + n +
                ".iconType=" + std::to_string(static_cast<int>(m.iconType)) + "\n";
-    }
-    return out;
-}
-
-std::string repeated(const std::string& unit, std::size_t count)
-{
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += unit;
-    }
-    return out;
-}
-
-std::string numbered(const char* before, const char* after, std::size_t count)
-{
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += before + std::to_string(i) + after;
     }
     return out;
 }

@@ -12,29 +12,13 @@
 #include <string>
 
 #include "RecordingLogger.h"
+#include "XmlTextShapes.h"
 
 using PelixUtils::XMLParser;
+using testsupport::numbered;
+using testsupport::repeated;
 
 namespace {
-
-std::string repeated(const std::string& unit, std::size_t count)
-{
-    std::string out;
-    out.reserve(unit.size() * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        out += unit;
-    }
-    return out;
-}
-
-std::string numbered(const char* before, const char* after, std::size_t count)
-{
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += before + std::to_string(i) + after;
-    }
-    return out;
-}
 
 std::string attributes(std::size_t count)
 {
